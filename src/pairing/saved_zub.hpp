@@ -1,0 +1,31 @@
+// The pairing with one Zub, as kept in "zub.json".
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zub::pairing {
+
+struct SavedZub {
+  std::string key;
+  std::vector<std::string> addresses;
+  std::optional<std::string> last;
+
+  friend bool operator==(const SavedZub&, const SavedZub&) = default;
+};
+
+// Reads the pairing file: none when it is missing or holds null; the error's text otherwise.
+std::expected<std::optional<SavedZub>, std::string> load_zub(const std::filesystem::path& path);
+
+// The file's exact text for a pairing, or "null".
+std::string pairing_text(const std::optional<SavedZub>& zub);
+
+// Writes the pairing through "zub.json.new" and a rename. The caller holds the state's lock.
+// The error is the user's message: "Couldn't save Zub's addresses: " and the system's text.
+std::expected<void, std::string> save_zub(const std::filesystem::path& path,
+                                          const std::optional<SavedZub>& zub);
+
+}  // namespace zub::pairing

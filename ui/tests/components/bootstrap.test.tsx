@@ -1,0 +1,23 @@
+import { screen } from "@testing-library/react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { installShell, setupView } from "./harness";
+
+describe("bootstrap", () => {
+  beforeEach(() => {
+    vi.resetModules();
+    document.body.innerHTML = "";
+  });
+
+  it("throws when the document has no #root, rendering nothing", async () => {
+    const { invoke } = installShell({ view: setupView(), handlers: {} });
+    await expect(import("../../src/main")).rejects.toThrow("index.html has no #root.");
+    expect(invoke).not.toHaveBeenCalled();
+  });
+
+  it("renders the app into #root", async () => {
+    document.body.innerHTML = '<div id="root"></div>';
+    installShell({ view: setupView(), handlers: {} });
+    await import("../../src/main");
+    expect(await screen.findByRole("heading", { name: "Welcome to Zub" })).toBeVisible();
+  });
+});

@@ -1,0 +1,63 @@
+// An HTTP/1.1 client on libcurl: whole-request time-out, redirects returned rather than
+// followed, certificate and host checks always on. Copies share their connections, and one
+// client serves any number of threads at once.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zub::zub {
+
+struct Header {
+  std::string name;
+  std::string value;
+
+  friend bool operator==(const Header&, const Header&) = default;
+};
+
+enum class Method { Get, Post };
+
+struct Request {
+  Method method = Method::Get;
+  std::string url{};
+  std::vector<Header> headers{};
+  std::string body{};
+};
+
+struct Response {
+  long status = 0;
+  std::vector<Header> headers;  // of the final answer, in the order received
+  std::string body;
+};
+
+struct HttpFailure {
+  enum class When {
+    BeforeHead,  // nothing came back before the answer's status line and headers
+    InBody,      // the head came, and the body could not be read in full
+  };
+  When when = When::BeforeHead;
+  std::string message;
+};
+
+class HttpClient {
+ public:
+  struct Settings {
+    std::chrono::milliseconds timeout{};  // bounds a whole request, sending to the body's end
+    bool proxy = true;                    // the environment's proxy variables, or always direct
+  };
+
+  static std::expected<HttpClient, std::string> build(const Settings& settings);
+
+  std::expected<Response, HttpFailure> send(const Request& request) const;
+
+ private:
+  struct Shared;
+  explicit HttpClient(std::shared_ptr<Shared> shared);
+
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace zub::zub

@@ -1,0 +1,25 @@
+#include "zub/procedures.hpp"
+
+#include "zub/reply.hpp"
+
+namespace zub::zub {
+
+template <typename Record>
+std::optional<Record> call_procedure(const ZubClient& client, std::string_view address,
+                                     std::string_view name, std::string_view cookie_value) {
+  const Request request{
+      .method = Method::Get,
+      .url = std::string(address) + "/trpc/" + std::string(name),
+      .headers = {{"Cookie", "__Host-zub=" + std::string(cookie_value)}},
+  };
+  const auto answer = client.for_address(address).send(request);
+  if (!answer || answer->status < 200 || answer->status > 299) return std::nullopt;
+  return read_reply<Record>(answer->body);
+}
+
+template std::optional<ZubIdentity> call_procedure<ZubIdentity>(const ZubClient&, std::string_view,
+                                                                std::string_view, std::string_view);
+template std::optional<ZubStatus> call_procedure<ZubStatus>(const ZubClient&, std::string_view,
+                                                            std::string_view, std::string_view);
+
+}  // namespace zub::zub

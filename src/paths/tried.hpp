@@ -1,0 +1,17 @@
+// An address passed over at the last look, and why.
+#pragma once
+
+#include <string>
+
+#include "zub/why.hpp"
+
+namespace zub::paths {
+
+struct Tried {
+  std::string address{};
+  zub::Why why{};
+
+  friend bool operator==(const Tried&, const Tried&) = default;
+};
+
+}  // namespace zub::paths

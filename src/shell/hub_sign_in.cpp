@@ -1,0 +1,68 @@
+#include "shell/hub_sign_in.hpp"
+
+#include "addresses/addresses.hpp"
+#include "hub/lookup.hpp"
+#include "keys/keys.hpp"
+#include "zub/prove.hpp"
+
+namespace zub::shell {
+namespace {
+
+const std::string kNoAccount =
+    "Couldn't reach your Zub account. Check the connection and try again.";
+
+struct Outcome {
+  std::optional<zub::Proven> proven;
+  std::optional<Found> found;
+  std::string failure;
+};
+
+Outcome failed(std::string message) {
+  return {.proven = {}, .found = {}, .failure = message};
+}
+
+Outcome sign_in(Shell& shell, const std::string& zub_id, const std::string& sent) {
+  const auto listed = hub::look_up(shell.hub_client, shell.hub_url, zub_id);
+  if (!listed) {
+    if (listed.error() == hub::LookupFailure::NotListed) {
+      return failed("Your Zub account doesn't list a Zub at that address.");
+    }
+    return failed(kNoAccount);
+  }
+  // Nothing goes to an address the hub did not send the window to.
+  if (listed->address != sent) {
+    return failed("Your Zub account listed a different address than the one it sent this app to.");
+  }
+  auto proven = zub::prove(shell.client, listed->address, listed->key);
+  if (!proven) {
+    return failed(
+        "Your Zub didn't answer, or didn't prove it is the Zub your account lists. Check that "
+        "Zub's computer is on, then try again.");
+  }
+  auto fingerprint = keys::fingerprint(proven->key);
+  if (!fingerprint) return failed("Zub sent a key this app can't read.");
+  return {
+      .proven = std::move(*proven), .found = Found{sent, std::move(*fingerprint)}, .failure = {}};
+}
+
+}  // namespace
+
+void finish_hub_sign_in(std::string zub_id, url::Url return_url, std::shared_ptr<Shell> shell) {
+  const auto sent = addresses::origin_of(return_url);
+  auto outcome = sign_in(*shell, zub_id, sent);
+  {
+    auto state = shell->state.lock();
+    // Paired meanwhile, forgotten, or another hub task delivered first: the outcome is stale.
+    if (state->zub || !state->hub_pending) return;
+    state->hub_pending = false;
+    if (outcome.proven) {
+      state->candidate = std::move(outcome.proven);
+      state->from_hub = std::move(outcome.found);
+    } else {
+      state->hub_failure = std::move(outcome.failure);
+    }
+  }
+  show_home(*shell);
+}
+
+}  // namespace zub::shell

@@ -1,0 +1,84 @@
+#include "shell/navigation.hpp"
+
+#include <algorithm>
+
+#include "addresses/addresses.hpp"
+#include "shell/hub_sign_in.hpp"
+
+namespace zub::shell {
+namespace {
+
+constexpr std::size_t kZubIdLength = 10;
+
+bool is_id_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// The hub id of a hub return URL: https, no port, a host of a 10-character label of a to z
+// and 0 to 9 beginning with "z", then "." and the hub's domain, byte for byte.
+std::optional<std::string> zub_id_of(const Shell& shell, const url::Url& url) {
+  if (url.scheme() != "https" || url.port() || !url.host()) return std::nullopt;
+  const std::string host = url.host()->serialize();
+  const std::string suffix = "." + shell.hub_domain;
+  if (!host.ends_with(suffix)) return std::nullopt;
+  const std::string id = host.substr(0, host.size() - suffix.size());
+  if (id.size() != kZubIdLength || id.front() != 'z' || !std::ranges::all_of(id, is_id_character)) {
+    return std::nullopt;
+  }
+  return id;
+}
+
+}  // namespace
+
+NavigationAnswer decide_navigation(const std::shared_ptr<Shell>& shell, const url::Url& url) {
+  if (is_home_origin(*shell, url)) return NavigationAnswer::Allow;
+  const auto state = shell->state.lock();
+  const auto origin = addresses::origin_of(url);
+  if (const auto* connected = std::get_if<Connected>(&state->phase);
+      connected && connected->address == origin) {
+    return NavigationAnswer::Allow;
+  }
+  if (!state->hub_pending || state->zub) return NavigationAnswer::OpenOutside;
+  if (origin == shell->hub_url) return NavigationAnswer::Allow;
+  if (auto zub_id = zub_id_of(*shell, url)) {
+    shell->tasks.spawn([zub_id = std::move(*zub_id), url, shell]() mutable {
+      finish_hub_sign_in(std::move(zub_id), std::move(url), std::move(shell));
+    });
+    return NavigationAnswer::Refuse;
+  }
+  return NavigationAnswer::OpenOutside;
+}
+
+bool handle_navigation(const std::shared_ptr<Shell>& shell, const url::Url& url) {
+  switch (decide_navigation(shell, url)) {
+    case NavigationAnswer::Allow:
+      return true;
+    case NavigationAnswer::OpenOutside:
+      open_outside(*shell, url);
+      return false;
+    case NavigationAnswer::Refuse:
+      return false;
+  }
+  return false;
+}
+
+void open_outside(Shell& shell, const url::Url& url) {
+  {
+    const auto state = shell.state.lock();
+    // No page of the Zub is ever opened outside the app.
+    if (state->zub && std::ranges::find(state->zub->addresses, addresses::origin_of(url)) !=
+                          state->zub->addresses.end()) {
+      return;
+    }
+  }
+  const auto& scheme = url.scheme();
+  if (scheme == "http" || scheme == "https" || scheme == "mailto") {
+    (void)shell.app.open_outside(url.serialize());
+  }
+}
+
+void handle_new_window(Shell& shell, const url::Url& url) {
+  open_outside(shell, url);
+}
+
+}  // namespace zub::shell

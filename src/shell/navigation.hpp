@@ -1,0 +1,28 @@
+// What the main window may load: the app's own pages, the connected Zub, and the hub's pages
+// while a hub sign-in is under way. Other links go to the system, except those to a saved
+// address, which go nowhere.
+#pragma once
+
+#include <memory>
+
+#include "shell/shell.hpp"
+#include "url/url.hpp"
+
+namespace zub::shell {
+
+enum class NavigationAnswer { Allow, OpenOutside, Refuse };
+
+// The rules in order; a hub return URL starts the hub task and is refused.
+NavigationAnswer decide_navigation(const std::shared_ptr<Shell>& shell, const url::Url& url);
+
+// The main window's navigation handler: true lets the navigation proceed.
+bool handle_navigation(const std::shared_ptr<Shell>& shell, const url::Url& url);
+
+// Hands an http, https or mailto URL to the system's handler, unless it is of a saved address.
+void open_outside(Shell& shell, const url::Url& url);
+
+// The main window's new-window handler. The app never opens a window for a page: the URL goes
+// to open_outside and the shell refuses the window.
+void handle_new_window(Shell& shell, const url::Url& url);
+
+}  // namespace zub::shell

@@ -1,0 +1,58 @@
+#include "updates/update_task.hpp"
+
+#include <cstdio>
+
+namespace zub::updates {
+namespace {
+
+constexpr std::string_view kMainWindow = "main";
+
+// One write, so that a line is never torn by another thread's output.
+void write_line(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stderr);
+}
+
+// A missing window and a failed question both count as out of sight.
+bool main_window_visible(platform::Platform& app) {
+  if (!app.has_window(kMainWindow)) return false;
+  const auto visible = app.is_window_visible(kMainWindow);
+  return visible && *visible;
+}
+
+}  // namespace
+
+std::expected<void, std::string> update_once(platform::Platform& app,
+                                             const runtime::Runtime& runtime,
+                                             const UpdateSettings& settings, bool at_start,
+                                             runtime::Clock::duration window_check) {
+  const auto updater = Updater::build(settings);
+  if (!updater) return std::unexpected(updater.error());
+  const auto update = updater->check();
+  if (!update) return std::unexpected(update.error());
+  if (!*update) return {};
+  const auto package = updater->download(**update);
+  if (!package) return std::unexpected(package.error());
+
+  if (!at_start) {
+    while (main_window_visible(app)) {
+      runtime.sleep(window_check);
+      if (runtime.stopping()) return {};
+    }
+  }
+  write_line("[zub] installing version " + (*update)->version.text());
+  return updater->install(app, **update, *package);
+}
+
+void update_task(platform::Platform& app, const runtime::Runtime& runtime, UpdateSettings settings,
+                 UpdateTimes times) {
+  runtime.sleep(times.first_look);
+  for (bool at_start = true; !runtime.stopping(); at_start = false) {
+    if (const auto looked = update_once(app, runtime, settings, at_start, times.window_check);
+        !looked) {
+      write_line("[zub] couldn't check for a new version: " + looked.error());
+    }
+    runtime.sleep(times.between_looks);
+  }
+}
+
+}  // namespace zub::updates

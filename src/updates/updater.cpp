@@ -1,0 +1,140 @@
+#include "updates/updater.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <string_view>
+
+#include "updates/installer.hpp"
+#include "updates/private_folder.hpp"
+
+namespace zub::updates {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An update manifest is small; a package may be large on a slow line.
+constexpr auto kManifestTimeout = 30s;
+constexpr auto kPackageTimeout = 15min;
+
+bool is_https(std::string_view url) {
+  constexpr std::string_view kScheme = "https://";
+  return url.size() > kScheme.size() &&
+         std::ranges::equal(url.substr(0, kScheme.size()), kScheme, [](char a, char b) {
+           return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
+         });
+}
+
+std::expected<zub::Response, std::string> get(const zub::HttpClient& client,
+                                              const std::string& url) {
+  auto response = client.send({.method = zub::Method::Get, .url = url, .headers = {}, .body = {}});
+  if (!response) return std::unexpected(response.error().message);
+  if (response->status != 200) {
+    return std::unexpected("answered with status " + std::to_string(response->status));
+  }
+  return std::move(*response);
+}
+
+std::expected<UpdateManifest, std::string> fetch_manifest(const zub::HttpClient& client,
+                                                          const std::string& endpoint) {
+  const auto response = get(client, endpoint);
+  if (!response) return std::unexpected(response.error());
+  return read_update_manifest(response->body);
+}
+
+}  // namespace
+
+Updater::Updater(std::vector<std::string> endpoints, PublicKey key, Version current,
+                 zub::HttpClient manifest_client, zub::HttpClient package_client)
+    : endpoints_(std::move(endpoints)),
+      key_(key),
+      current_(std::move(current)),
+      manifest_client_(std::move(manifest_client)),
+      package_client_(std::move(package_client)) {}
+
+std::expected<Updater, std::string> Updater::build(const UpdateSettings& settings) {
+  const auto& updater = settings.updater;
+  const auto endpoints = updater.is_object() ? updater.find("endpoints") : updater.end();
+  if (endpoints == updater.end() || !endpoints->is_array() || endpoints->empty()) {
+    return std::unexpected("the update settings name no endpoints");
+  }
+  std::vector<std::string> urls;
+  for (const auto& endpoint : *endpoints) {
+    if (!endpoint.is_string()) return std::unexpected("the update settings name no endpoints");
+    urls.push_back(endpoint.get<std::string>());
+    if (!is_https(urls.back())) {
+      return std::unexpected("the update endpoint " + urls.back() + " is not https");
+    }
+  }
+  const auto pubkey = updater.find("pubkey");
+  if (pubkey == updater.end() || !pubkey->is_string()) {
+    return std::unexpected("the update settings name no public key");
+  }
+  auto key = read_public_key(pubkey->get<std::string>());
+  if (!key) return std::unexpected(key.error());
+  auto current = Version::parse(settings.version);
+  if (!current) {
+    return std::unexpected("the running version \"" + settings.version +
+                           "\" is not a semantic version");
+  }
+  auto manifest_client = zub::HttpClient::build({.timeout = kManifestTimeout, .proxy = true});
+  if (!manifest_client) return std::unexpected(manifest_client.error());
+  auto package_client = zub::HttpClient::build({.timeout = kPackageTimeout, .proxy = true});
+  if (!package_client) return std::unexpected(package_client.error());
+  return Updater(std::move(urls), *key, std::move(*current), std::move(*manifest_client),
+                 std::move(*package_client));
+}
+
+std::expected<std::optional<Update>, std::string> Updater::check() const {
+  std::string failures;
+  for (const auto& endpoint : endpoints_) {
+    auto manifest = fetch_manifest(manifest_client_, endpoint);
+    if (!manifest) {
+      failures += (failures.empty() ? "" : "; ") + endpoint + ": " + manifest.error();
+      continue;
+    }
+    if (manifest->version <= current_) return std::nullopt;
+    auto package = manifest->package_for(kPlatform);
+    if (!package) return std::unexpected(package.error());
+    return Update{std::move(manifest->version), std::move(*package)};
+  }
+  return std::unexpected("no update endpoint gave an update manifest (" + failures + ")");
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> Updater::download(
+    const Update& update) const {
+  if (!is_https(update.package.url)) {
+    return std::unexpected("the package address " + update.package.url + " is not https");
+  }
+  auto response = get(package_client_, update.package.url);
+  if (!response) {
+    return std::unexpected("the download of " + update.package.url +
+                           " failed: " + response.error());
+  }
+  std::vector<std::uint8_t> package(response->body.begin(), response->body.end());
+  if (auto verified = verify_package(key_, update.package.signature, package, update.version);
+      !verified) {
+    return std::unexpected(verified.error());
+  }
+  return package;
+}
+
+std::expected<void, std::string> Updater::install(platform::Platform& app, const Update& update,
+                                                  std::span<const std::uint8_t> package) const {
+  if (auto verified = verify_package(key_, update.package.signature, package, update.version);
+      !verified) {
+    return std::unexpected(verified.error());
+  }
+  auto folder = PrivateFolder::create();
+  if (!folder) return std::unexpected(folder.error());
+  const auto installer = write_installer(package, folder->path());
+  if (!installer) return std::unexpected(installer.error());
+  if (auto started = start_installer(*installer); !started) {
+    return std::unexpected(started.error());
+  }
+  folder->keep();
+  // The shell runs its clean-up and ends the process with this code.
+  app.exit(0);
+  return {};
+}
+
+}  // namespace zub::updates

@@ -1,0 +1,87 @@
+#include "updates/zip.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+
+#include <cerrno>
+#include <memory>
+#include <string_view>
+#include <system_error>
+
+#include "updates/unique_fd.hpp"
+
+namespace zub::updates {
+namespace {
+
+struct ArchiveFree {
+  void operator()(archive* reader) const { archive_read_free(reader); }
+};
+using Reader = std::unique_ptr<archive, ArchiveFree>;
+
+// A relative path that stays inside the folder it is joined to.
+bool stays_inside(std::string_view path) {
+  if (path.empty() || path.starts_with('/')) return false;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = path.find('/', start);
+    if (path.substr(start, end - start) == "..") return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+std::string reader_error(archive* reader) {
+  const char* text = archive_error_string(reader);
+  return std::string("the package is not a readable zip: ") + (text ? text : "unknown error");
+}
+
+std::string system_error(std::string_view what, const std::filesystem::path& path) {
+  return std::string(what) + " " + path.string() + ": " + std::generic_category().message(errno);
+}
+
+}  // namespace
+
+std::expected<std::vector<std::filesystem::path>, std::string> unpack_zip(
+    std::span<const std::uint8_t> zip, const std::filesystem::path& folder) {
+  Reader reader(archive_read_new());
+  if (!reader) return std::unexpected("cannot read the package: out of memory");
+  archive_read_support_format_zip(reader.get());
+  if (archive_read_open_memory(reader.get(), zip.data(), zip.size()) != ARCHIVE_OK) {
+    return std::unexpected(reader_error(reader.get()));
+  }
+
+  std::vector<std::filesystem::path> files;
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int status = archive_read_next_header(reader.get(), &entry);
+    if (status == ARCHIVE_EOF) return files;
+    if (status != ARCHIVE_OK) return std::unexpected(reader_error(reader.get()));
+
+    const char* name = archive_entry_pathname(entry);
+    if (name == nullptr || !stays_inside(name)) {
+      return std::unexpected(std::string("the package holds an entry outside its folder: ") +
+                             (name ? name : "(unreadable name)"));
+    }
+    const auto type = archive_entry_filetype(entry);
+    if (type != AE_IFREG && type != AE_IFDIR) {
+      return std::unexpected(std::string("the package holds a link or special file: ") + name);
+    }
+
+    const std::filesystem::path target = folder / name;
+    std::error_code error;
+    std::filesystem::create_directories(type == AE_IFDIR ? target : target.parent_path(), error);
+    if (error) return std::unexpected("cannot make " + target.string() + ": " + error.message());
+    if (type == AE_IFDIR) continue;
+
+    // O_EXCL and O_NOFOLLOW: an entry never overwrites another or writes through a link.
+    const UniqueFd file(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.get() < 0) return std::unexpected(system_error("cannot write", target));
+    if (archive_read_data_into_fd(reader.get(), file.get()) != ARCHIVE_OK) {
+      return std::unexpected(reader_error(reader.get()));
+    }
+    files.push_back(target);
+  }
+}
+
+}  // namespace zub::updates

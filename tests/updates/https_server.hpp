@@ -1,0 +1,63 @@
+// Real servers on 127.0.0.1 for the update tests: https with certificates of a test authority
+// made by openssl at test time, and plain http.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "support.hpp"
+
+namespace httplib {
+class Server;
+}
+
+namespace zub::updates::testing {
+
+// A certificate authority and a certificate for 127.0.0.1 that it signed.
+class TestAuthority {
+ public:
+  TestAuthority();
+  std::filesystem::path ca_file() const { return folder_.path() / "ca.crt"; }
+  std::filesystem::path certificate() const { return folder_.path() / "server.crt"; }
+  std::filesystem::path key() const { return folder_.path() / "server.key"; }
+
+ private:
+  TempFolder folder_;
+};
+
+// Serves what the test puts at each path with GET and counts the requests for each path.
+class TestServer {
+ public:
+  // https with the authority's certificate, or plain http without one.
+  explicit TestServer(const TestAuthority* authority);
+  TestServer(const TestServer&) = delete;
+  TestServer& operator=(const TestServer&) = delete;
+  ~TestServer();
+
+  void put(const std::string& path, int status, std::string body);
+  int requests(const std::string& path) const;
+  // The server's URL for the path.
+  std::string url(const std::string& path) const;
+
+ private:
+  struct Answer {
+    int status;
+    std::string body;
+  };
+
+  std::unique_ptr<httplib::Server> server_;
+  std::string origin_;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Answer> answers_;
+  std::map<std::string, int> requests_;
+};
+
+// An https URL on 127.0.0.1 where nothing listens.
+std::string closed_https_url();
+
+}  // namespace zub::updates::testing

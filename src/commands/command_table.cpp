@@ -1,6 +1,9 @@
 #include "commands/command_table.hpp"
 
+#include <stdexcept>
+
 #include "commands/commands.hpp"
+#include "manifest/command_list.hpp"
 #include "shell/page_json.hpp"
 
 namespace zub::commands {
@@ -13,46 +16,75 @@ Answer nothing_or_message(Outcome outcome) {
   return kNull;
 }
 
+// How the command with this name runs, what it reads and gives, and its body.
+CommandEntry entry_for(std::string_view name) {
+  if (name == "view") {
+    return {.name = name,
+            .result = TypeRef::named("zub_desktop_lib::shell::View"),
+            .run = [](shell::Shell& shell, const std::string&) -> Answer {
+              return shell::to_json_text(view(shell));
+            }};
+  }
+  if (name == "find_zub") {
+    return {.name = name,
+            .is_task = true,
+            .takes_address = true,
+            .result = TypeRef::named("zub_desktop_lib::shell::Found"),
+            .can_fail = true,
+            .run = [](shell::Shell& shell, const std::string& address) -> Answer {
+              auto found = find_zub(shell, address);
+              if (!found) return std::unexpected(std::move(found.error()));
+              return shell::to_json_text(*found);
+            }};
+  }
+  if (name == "trust_zub") {
+    return {.name = name, .can_fail = true, .run = [](shell::Shell& shell, const std::string&) {
+              return nothing_or_message(trust_zub(shell));
+            }};
+  }
+  if (name == "sign_in_with_hub") {
+    return {.name = name, .can_fail = true, .run = [](shell::Shell& shell, const std::string&) {
+              return nothing_or_message(sign_in_with_hub(shell));
+            }};
+  }
+  if (name == "add_address") {
+    return {.name = name,
+            .takes_address = true,
+            .can_fail = true,
+            .run = [](shell::Shell& shell, const std::string& address) {
+              return nothing_or_message(add_address(shell, address));
+            }};
+  }
+  if (name == "remove_address") {
+    return {.name = name,
+            .is_task = true,
+            .takes_address = true,
+            .can_fail = true,
+            .run = [](shell::Shell& shell, const std::string& address) {
+              return nothing_or_message(remove_address(shell, address));
+            }};
+  }
+  if (name == "look_again") {
+    return {.name = name, .run = [](shell::Shell& shell, const std::string&) -> Answer {
+              look_again(shell);
+              return kNull;
+            }};
+  }
+  if (name == "forget_zub") {
+    return {.name = name,
+            .is_task = true,
+            .can_fail = true,
+            .run = [](shell::Shell& shell, const std::string&) {
+              return nothing_or_message(forget_zub(shell));
+            }};
+  }
+  throw std::logic_error("the command list names " + std::string(name) + ", which has no body");
+}
+
 std::vector<CommandEntry> build_table() {
-  const auto view_type = TypeRef::named("zub_desktop_lib::shell::View");
-  const auto found_type = TypeRef::named("zub_desktop_lib::shell::Found");
-  return {
-      {"view", false, false, view_type, false,
-       [](shell::Shell& shell, const std::string&) -> Answer {
-         return shell::to_json_text(view(shell));
-       }},
-      {"find_zub", true, true, found_type, true,
-       [](shell::Shell& shell, const std::string& address) -> Answer {
-         auto found = find_zub(shell, address);
-         if (!found) return std::unexpected(std::move(found.error()));
-         return shell::to_json_text(*found);
-       }},
-      {"trust_zub", false, false, std::nullopt, true,
-       [](shell::Shell& shell, const std::string&) {
-         return nothing_or_message(trust_zub(shell));
-       }},
-      {"sign_in_with_hub", false, false, std::nullopt, true,
-       [](shell::Shell& shell, const std::string&) {
-         return nothing_or_message(sign_in_with_hub(shell));
-       }},
-      {"add_address", false, true, std::nullopt, true,
-       [](shell::Shell& shell, const std::string& address) {
-         return nothing_or_message(add_address(shell, address));
-       }},
-      {"remove_address", true, true, std::nullopt, true,
-       [](shell::Shell& shell, const std::string& address) {
-         return nothing_or_message(remove_address(shell, address));
-       }},
-      {"look_again", false, false, std::nullopt, false,
-       [](shell::Shell& shell, const std::string&) -> Answer {
-         look_again(shell);
-         return kNull;
-       }},
-      {"forget_zub", true, false, std::nullopt, true,
-       [](shell::Shell& shell, const std::string&) {
-         return nothing_or_message(forget_zub(shell));
-       }},
-  };
+  std::vector<CommandEntry> table;
+  for (const auto name : manifest::command_list) table.push_back(entry_for(name));
+  return table;
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ struct CommandEntry {
   std::function<Answer(shell::Shell&, const std::string& address)> run;
 };
 
-// The eight commands, in the order of the command list.
+// The eight commands, in the order of the command list (manifest/command_list.hpp), which the
+// permission tables share.
 const std::vector<CommandEntry>& command_table();
 
 }  // namespace zub::commands

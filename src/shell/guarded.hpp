@@ -16,7 +16,6 @@ class Guarded {
    public:
     T* operator->() const { return value_; }
     T& operator*() const { return *value_; }
-    void unlock() { lock_.unlock(); }
 
    private:
     friend class Guarded;

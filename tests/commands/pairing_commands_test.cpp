@@ -55,16 +55,19 @@ TEST(FindZub, AFailedProofNamesTheAddressInNormalForm) {
   EXPECT_EQ(harness.call("find_zub", {{"address", silent.substr(7) + "/path"}}),
             std::unexpected(json("Nothing answered at " + silent +
                                  ". Check the address, and that Zub is running.")));
-  EXPECT_EQ(harness.call("find_zub", {{"address", "localhost:" + std::to_string(broken.port())}}),
-            std::unexpected(json("Something answered at " + broken.address() +
-                                 ", but it didn't prove it is a Zub. Check that this is one of the "
-                                 "addresses Zub is set up to use, and that Zub is up to date.")));
+  EXPECT_EQ(
+      harness.call("find_zub", {{"address", "  localhost:" + std::to_string(broken.port()) + " "}}),
+      std::unexpected(json("Something answered at " + broken.address() +
+                           ", but it didn't prove it is a Zub. Check that this is one of the "
+                           "addresses Zub is set up to use, and that Zub is up to date.")));
 }
 
-TEST(FindZub, TheCandidateStaysHiddenAndNothingIsWritten) {
+TEST(FindZub, AnswersTheFoundButKeepsTheCandidateHiddenAndWritesNothing) {
   auto zub = start_zub();
   Harness harness;
-  ASSERT_TRUE(harness.call("find_zub", {{"address", zub.address()}}));
+  EXPECT_EQ(harness.call("find_zub", {{"address", " localhost:" + std::to_string(zub.port())}}),
+            R"({"address":)" + json(zub.address()).dump() + R"(,"fingerprint":)" +
+                json(zub.fingerprint()).dump() + "}");
   EXPECT_EQ(
       harness.view(),
       json::parse(R"({"phase":{"kind":"setup"},"zub":null,"from_hub":null,"hub_failure":null})"));

@@ -11,8 +11,10 @@ std::expected<PrivateFolder, std::string> PrivateFolder::create() {
   std::error_code error;
   const auto temporary = std::filesystem::temp_directory_path(error);
   if (error) return std::unexpected("no temporary folder: " + error.message());
-  // mkdtemp makes the folder with mode 0700 under a name nobody could have guessed.
-  std::string name = (temporary / "zub-update-XXXXXX").string();
+  // mkdtemp makes the folder with mode 0700 under a name nobody could have guessed. The path
+  // is absolute even when TMPDIR is not: the installer starts in the folder, by its path.
+  std::string name = std::filesystem::absolute(temporary / "zub-update-XXXXXX", error).string();
+  if (error) return std::unexpected("no temporary folder: " + error.message());
   if (::mkdtemp(name.data()) == nullptr) {
     return std::unexpected("cannot make a folder for the installer: " +
                            std::generic_category().message(errno));

@@ -1,15 +1,31 @@
 #include "updates/update_task.hpp"
 
 #include <cstdio>
+#include <string_view>
 
 namespace zub::updates {
 namespace {
 
 constexpr std::string_view kMainWindow = "main";
 
-// One write, so that a line is never torn by another thread's output.
-void write_line(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stderr);
+// One write, so that a line is never torn by another thread's output. Error texts carry outside
+// text (a manifest's addresses and keys): a control character in it shows as "\xNN", so that the
+// line stays one line and no terminal acts on it.
+void write_line(std::string_view line) {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  std::string text;
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      text += "\\x";
+      text += kHex[byte >> 4];
+      text += kHex[byte & 0xf];
+    } else {
+      text += c;
+    }
+  }
+  text += '\n';
+  std::fputs(text.c_str(), stderr);
 }
 
 // A missing window and a failed question both count as out of sight.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "support.hpp"
@@ -36,6 +38,13 @@ class UpdatePackage : public ::testing::Test {
   UpdatePackage() { fs::create_directory(folder()); }
   fs::path folder() const { return temp_.path() / "install"; }
   fs::path marker() const { return temp_.path() / "ran"; }
+  // What the recording installer wrote, once it has run or after a while.
+  std::vector<std::string> installer_lines() const {
+    for (int i = 0; i < 500 && !fs::exists(marker()); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return lines_of(marker());
+  }
 
   testing::TempFolder temp_;
 };
@@ -147,10 +156,45 @@ TEST_F(UpdatePackage, TheInstallerStartsPassiveInItsFolder) {
   const auto installer = write_installer(testing::recording_installer(marker()), folder());
   ASSERT_TRUE(installer) << installer.error();
   ASSERT_TRUE(start_installer(*installer));
-  for (int i = 0; i < 500 && !fs::exists(marker()); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(installer_lines(), (std::vector<std::string>{"--passive", folder().string()}));
+}
+
+// The working folder and TMPDIR of the process, put back when it goes.
+class WorkingFolder {
+ public:
+  WorkingFolder(const fs::path& working, const char* tmpdir) : working_(fs::current_path()) {
+    if (const char* old = ::getenv("TMPDIR")) tmpdir_ = old;
+    fs::current_path(working);
+    ::setenv("TMPDIR", tmpdir, 1);
   }
-  EXPECT_EQ(lines_of(marker()), (std::vector<std::string>{"--passive", folder().string()}));
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+  ~WorkingFolder() {
+    fs::current_path(working_);
+    if (tmpdir_) {
+      ::setenv("TMPDIR", tmpdir_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  fs::path working_;
+  std::optional<std::string> tmpdir_;
+};
+
+TEST_F(UpdatePackage, TheInstallerStartsFromATemporaryFolderGivenRelatively) {
+  const WorkingFolder relative(temp_.path(), "install");
+  auto private_folder = PrivateFolder::create();
+  ASSERT_TRUE(private_folder) << private_folder.error();
+  EXPECT_TRUE(private_folder->path().is_absolute()) << private_folder->path();
+  const auto installer =
+      write_installer(testing::recording_installer(marker()), private_folder->path());
+  ASSERT_TRUE(installer) << installer.error();
+  const auto started = start_installer(*installer);
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_EQ(installer_lines(),
+            (std::vector<std::string>{"--passive", private_folder->path().string()}));
 }
 
 TEST_F(UpdatePackage, AnInstallerThatCannotStartIsAnError) {

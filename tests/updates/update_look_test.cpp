@@ -242,6 +242,18 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const UpdateFixture&) {
                      return "the package address http://127.0.0.1:1/zub is not https";
                    }},
+        FailedLook{
+            "APackageAddressWithControlCharacters",
+            [](UpdateFixture& t) {
+              t.server_->put(
+                  kManifestPath, 200,
+                  R"({"version": "0.2.0", "url": "http://127.0.0.1:1/a\nb\u0000c\u001b[31m",
+                                        "signature": "c2ln"})");
+              return t.settings();
+            },
+            [](const UpdateFixture&) {
+              return R"(the package address http://127.0.0.1:1/a\x0ab\x00c\x1b[31m is not https)";
+            }},
         FailedLook{"NoPackageForThisPlatform",
                    [](UpdateFixture& t) {
                      t.server_->put(kManifestPath, 200,

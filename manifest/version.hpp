@@ -1,6 +1,7 @@
-// Semantic versions (semver.org 2.0.0), as the package information carries its own.
+// Semantic versions (semver.org 2.0.0): the package's own, and those that updates announce.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -16,7 +17,13 @@ struct Version {
   std::vector<std::string> pre_release;  // the dot-separated identifiers after "-"
   std::vector<std::string> build;        // the dot-separated identifiers after "+"
 
+  // Major, minor and patch; then a pre-release ranks below its release; then a version with
+  // build metadata ranks above the same version without it.
+  friend std::strong_ordering operator<=>(const Version& a, const Version& b);
   friend bool operator==(const Version&, const Version&) = default;
+
+  // The canonical text.
+  std::string text() const;
 };
 
 // Strict: no leading "v", no leading zeros in numbers, no empty identifiers.

@@ -89,7 +89,7 @@ std::expected<Version, std::string> signed_version(std::string_view trusted_comm
     const std::string_view field = trusted_comment.substr(start, end - start);
     if (field.starts_with(kField)) {
       const std::string_view text = field.substr(kField.size());
-      if (auto version = Version::parse(text)) return std::move(*version);
+      if (auto version = read_version(text)) return std::move(*version);
       return std::unexpected("the package signature names the version \"" + std::string(text) +
                              "\", which is not a semantic version");
     }

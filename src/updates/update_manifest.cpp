@@ -76,7 +76,7 @@ std::expected<UpdateManifest, std::string> read_update_manifest(std::string_view
 
   auto version_text = string_member(document, "version", "the update manifest");
   if (!version_text) return std::unexpected(version_text.error());
-  const auto version = Version::parse(*version_text);
+  const auto version = read_version(*version_text);
   if (!version) {
     return std::unexpected("the update manifest's version \"" + *version_text +
                            "\" is not a semantic version");

@@ -71,7 +71,7 @@ std::expected<Updater, std::string> Updater::build(const UpdateSettings& setting
   }
   auto key = read_public_key(pubkey->get<std::string>());
   if (!key) return std::unexpected(key.error());
-  auto current = Version::parse(settings.version);
+  auto current = read_version(settings.version);
   if (!current) {
     return std::unexpected("the running version \"" + settings.version +
                            "\" is not a semantic version");

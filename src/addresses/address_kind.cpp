@@ -53,9 +53,11 @@ Kind address_kind(const url::Url& url) {
       return ipv4_kind(host->ipv4);
     case url::HostKind::ipv6:
       return ipv6_kind(host->ipv6);
+    case url::HostKind::empty:
+      // As in "file:///x": the URL names no machine at all.
+      return Kind::Internet;
     case url::HostKind::domain:
     case url::HostKind::opaque:
-    case url::HostKind::empty:
       break;
   }
   return domain_kind(host->name);

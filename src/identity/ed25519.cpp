@@ -4,176 +4,36 @@
 
 #include <algorithm>
 
+#include "identity/field25519.hpp"
+
 namespace zub::identity {
 namespace {
 
-// Own field arithmetic: libsodium's one-call verification refuses keys whose y is p or more,
+// Own point arithmetic: libsodium's one-call verification refuses keys whose y is p or more,
 // and its point functions refuse points outside the prime-order subgroup; the rule here accepts
 // both. Everything handled is public, so nothing needs to run in constant time.
 
-using u64 = std::uint64_t;
-using u128 = unsigned __int128;
-constexpr u64 kMask = (u64{1} << 51) - 1;
+using namespace field;
 
-// An element of GF(2^255 - 19) in five 51-bit limbs. Limbs may run slightly over 51 bits
-// between operations; only encoding reduces fully.
-struct Fe {
-  std::array<u64, 5> l{};
-};
-
-constexpr Fe small(u64 n) {
-  return Fe{{n, 0, 0, 0, 0}};
-}
-
-Fe carried(Fe a) {
-  for (int round = 0; round < 2; ++round) {
-    for (std::size_t i = 0; i < 4; ++i) {
-      a.l[i + 1] += a.l[i] >> 51;
-      a.l[i] &= kMask;
-    }
-    a.l[0] += 19 * (a.l[4] >> 51);
-    a.l[4] &= kMask;
-  }
-  return a;
-}
-
-Fe add(const Fe& a, const Fe& b) {
-  Fe r;
-  for (std::size_t i = 0; i < 5; ++i) r.l[i] = a.l[i] + b.l[i];
-  return carried(r);
-}
-
-Fe sub(const Fe& a, const Fe& b) {
-  // Adding 4p keeps every limb positive.
-  constexpr u64 four_p0 = 4 * (kMask - 18);
-  constexpr u64 four_p = 4 * kMask;
-  Fe r;
-  for (std::size_t i = 0; i < 5; ++i) r.l[i] = a.l[i] + (i == 0 ? four_p0 : four_p) - b.l[i];
-  return carried(r);
-}
-
-Fe neg(const Fe& a) {
-  return sub(small(0), a);
-}
-
-Fe mul(const Fe& a, const Fe& b) {
-  const auto m = [](u64 x, u64 y) { return static_cast<u128>(x) * y; };
-  const auto& x = a.l;
-  const auto& y = b.l;
-  const u64 y1 = 19 * y[1], y2 = 19 * y[2], y3 = 19 * y[3], y4 = 19 * y[4];
-  u128 r0 = m(x[0], y[0]) + m(x[1], y4) + m(x[2], y3) + m(x[3], y2) + m(x[4], y1);
-  u128 r1 = m(x[0], y[1]) + m(x[1], y[0]) + m(x[2], y4) + m(x[3], y3) + m(x[4], y2);
-  u128 r2 = m(x[0], y[2]) + m(x[1], y[1]) + m(x[2], y[0]) + m(x[3], y4) + m(x[4], y3);
-  u128 r3 = m(x[0], y[3]) + m(x[1], y[2]) + m(x[2], y[1]) + m(x[3], y[0]) + m(x[4], y4);
-  u128 r4 = m(x[0], y[4]) + m(x[1], y[3]) + m(x[2], y[2]) + m(x[3], y[1]) + m(x[4], y[0]);
-  r1 += r0 >> 51;
-  r0 &= kMask;
-  r2 += r1 >> 51;
-  r1 &= kMask;
-  r3 += r2 >> 51;
-  r2 &= kMask;
-  r4 += r3 >> 51;
-  r3 &= kMask;
-  r0 += 19 * (r4 >> 51);
-  r4 &= kMask;
-  r1 += r0 >> 51;
-  r0 &= kMask;
-  return carried(Fe{{static_cast<u64>(r0), static_cast<u64>(r1), static_cast<u64>(r2),
-                     static_cast<u64>(r3), static_cast<u64>(r4)}});
-}
-
-Fe sq(const Fe& a) {
-  return mul(a, a);
-}
-
-// a to the power of a 256-bit exponent given little-endian.
-Fe power(const Fe& a, const Bytes32& exponent) {
-  Fe r = small(1);
-  for (int bit = 255; bit >= 0; --bit) {
-    r = sq(r);
-    if ((exponent[bit / 8] >> (bit % 8)) & 1) r = mul(r, a);
-  }
-  return r;
-}
-
-constexpr Bytes32 all_ones_between(std::uint8_t low, std::uint8_t high) {
-  Bytes32 bytes;
-  bytes.fill(0xff);
-  bytes[0] = low;
-  bytes[31] = high;
-  return bytes;
-}
-
-constexpr Bytes32 kPMinus2 = all_ones_between(0xeb, 0x7f);       // 2^255 - 21
-constexpr Bytes32 kPMinus5Over8 = all_ones_between(0xfd, 0x0f);  // 2^252 - 3
-constexpr Bytes32 kPMinus1Over4 = all_ones_between(0xfb, 0x1f);  // 2^253 - 5
-
-Fe invert(const Fe& a) {
-  return power(a, kPMinus2);
-}
-
-Bytes32 to_bytes(Fe a) {
-  a = carried(a);
-  // Subtract p once when the value is p or more.
-  u64 q = (a.l[0] + 19) >> 51;
-  for (std::size_t i = 1; i < 5; ++i) q = (a.l[i] + q) >> 51;
-  a.l[0] += 19 * q;
-  for (std::size_t i = 0; i < 4; ++i) {
-    a.l[i + 1] += a.l[i] >> 51;
-    a.l[i] &= kMask;
-  }
-  a.l[4] &= kMask;
-
-  Bytes32 out{};
-  u128 pending = 0;
-  int bits = 0;
-  std::size_t k = 0;
-  for (const u64 limb : a.l) {
-    pending |= static_cast<u128>(limb) << bits;
-    bits += 51;
-    for (; bits >= 8; bits -= 8, pending >>= 8) out[k++] = static_cast<std::uint8_t>(pending);
-  }
-  out[k] = static_cast<std::uint8_t>(pending);
-  return out;
-}
-
-// The low 255 bits; a value of p or more stays as it is and is reduced by the arithmetic.
-Fe from_bytes(const Bytes32& bytes) {
-  Fe r;
-  u128 pending = 0;
-  int bits = 0;
-  std::size_t limb = 0;
-  for (const std::uint8_t byte : bytes) {
-    pending |= static_cast<u128>(byte) << bits;
-    bits += 8;
-    if (bits >= 51 && limb < 4) {
-      r.l[limb++] = static_cast<u64>(pending) & kMask;
-      pending >>= 51;
-      bits -= 51;
-    }
-  }
-  r.l[4] = static_cast<u64>(pending) & kMask;
-  return r;
-}
-
-bool is_zero(const Fe& a) {
-  return to_bytes(a) == Bytes32{};
-}
-bool equal(const Fe& a, const Fe& b) {
-  return to_bytes(a) == to_bytes(b);
-}
-bool is_negative(const Fe& a) {
-  return to_bytes(a)[0] & 1;
-}
-
-// Extended twisted Edwards coordinates: x = X/Z, y = Y/Z, x * y = T/Z.
+// Extended coordinates: x = X/Z, y = Y/Z, x * y = T/Z.
 struct Point {
   Fe x, y, z, t;
 };
 
-Point neutral() {
-  return {small(0), small(1), small(1), small(0)};
-}
+// Projective coordinates, enough between two doublings: x = X/Z, y = Y/Z.
+struct Projective {
+  Fe x, y, z;
+};
+
+// What a doubling or an addition gives before its last multiplications: x = X/Z, y = Y/T.
+struct Completed {
+  Fe x, y, z, t;
+};
+
+// A point ready to be added: Y + X, Y - X, Z and 2dT.
+struct Addend {
+  Fe y_plus_x, y_minus_x, z, t2d;
+};
 
 struct Curve {
   Fe d, d2, sqrt_m1;
@@ -184,10 +44,51 @@ const Curve& curve() {
     Curve made;
     made.d = neg(mul(small(121665), invert(small(121666))));
     made.d2 = add(made.d, made.d);
-    made.sqrt_m1 = power(small(2), kPMinus1Over4);
+    // 2^((p - 1) / 4), with (p - 1) / 4 = 2 * (p - 5) / 8 + 1.
+    made.sqrt_m1 = mul(sq(pow_p58(small(2))), small(2));
     return made;
   }();
   return c;
+}
+
+Projective projective(const Completed& c) {
+  return {mul(c.x, c.t), mul(c.y, c.z), mul(c.z, c.t)};
+}
+
+Point extended(const Completed& c) {
+  return {mul(c.x, c.t), mul(c.y, c.z), mul(c.z, c.t), mul(c.x, c.y)};
+}
+
+Projective projective(const Point& p) {
+  return {p.x, p.y, p.z};
+}
+
+Addend addend(const Point& p) {
+  return {add(p.y, p.x), sub(p.y, p.x), p.z, mul(p.t, curve().d2)};
+}
+
+Addend negated(const Addend& a) {
+  return {a.y_minus_x, a.y_plus_x, a.z, neg(a.t2d)};
+}
+
+// RFC 8032, section 5.1.4, for a = -1.
+Completed twice(const Projective& p) {
+  const Fe xx = sq(p.x);
+  const Fe yy = sq(p.y);
+  const Fe zz = sq(p.z);
+  const Fe sum_squared = sq(add(p.x, p.y));
+  const Fe h = add(yy, xx);
+  const Fe g = sub(yy, xx);
+  return {sub(sum_squared, h), h, g, sub(add(zz, zz), g)};
+}
+
+Completed plus(const Point& p, const Addend& q) {
+  const Fe a = mul(add(p.y, p.x), q.y_plus_x);
+  const Fe b = mul(sub(p.y, p.x), q.y_minus_x);
+  const Fe c = mul(p.t, q.t2d);
+  const Fe zz = mul(p.z, q.z);
+  const Fe d = add(zz, zz);
+  return {sub(a, b), add(a, b), add(d, c), sub(d, c)};
 }
 
 // RFC 8032, section 5.1.3, with y taken modulo p and x = 0 accepted whatever the sign bit.
@@ -199,7 +100,7 @@ std::optional<Point> decode(const Bytes32& encoding) {
   const Fe v = add(mul(c.d, y2), small(1));
   const Fe v3 = mul(sq(v), v);
   const Fe uv7 = mul(u, mul(sq(v3), v));
-  Fe x = mul(mul(u, v3), power(uv7, kPMinus5Over8));
+  Fe x = mul(mul(u, v3), pow_p58(uv7));
   const Fe vx2 = mul(v, sq(x));
   if (!equal(vx2, u)) {
     if (!equal(vx2, neg(u))) return std::nullopt;
@@ -209,41 +110,31 @@ std::optional<Point> decode(const Bytes32& encoding) {
   return Point{x, y, small(1), mul(x, y)};
 }
 
-Bytes32 encode(const Point& p) {
+Bytes32 encode(const Projective& p) {
   const Fe z_inverse = invert(p.z);
   Bytes32 out = to_bytes(mul(p.y, z_inverse));
   out[31] |= static_cast<std::uint8_t>(is_negative(mul(p.x, z_inverse)) << 7);
   return out;
 }
 
-Point add(const Point& p, const Point& q) {
-  const Fe a = mul(sub(p.y, p.x), sub(q.y, q.x));
-  const Fe b = mul(add(p.y, p.x), add(q.y, q.x));
-  const Fe c = mul(mul(p.t, curve().d2), q.t);
-  const Fe d = mul(add(p.z, p.z), q.z);
-  const Fe e = sub(b, a), f = sub(d, c), g = add(d, c), h = add(b, a);
-  return {mul(e, f), mul(g, h), mul(f, g), mul(e, h)};
-}
-
-Point twice(const Point& p) {
-  const Fe a = sq(p.x);
-  const Fe b = sq(p.y);
-  const Fe z2 = sq(p.z);
-  const Fe c = add(z2, z2);
-  const Fe h = add(a, b);
-  const Fe e = sub(h, sq(add(p.x, p.y)));
-  const Fe g = sub(a, b);
-  const Fe f = add(c, g);
-  return {mul(e, f), mul(g, h), mul(f, g), mul(e, h)};
-}
-
-Point negate(const Point& p) {
-  return {neg(p.x), p.y, p.z, neg(p.t)};
-}
-
 bool has_small_order(const Point& p) {
-  const Point eightfold = twice(twice(twice(p)));
+  Projective eightfold = projective(p);
+  for (int i = 0; i < 3; ++i) eightfold = projective(twice(eightfold));
   return is_zero(eightfold.x) && equal(eightfold.y, eightfold.z);
+}
+
+// P, 3P, 5P, ... up to (2N - 1)P.
+template <std::size_t N>
+std::array<Addend, N> odd_multiples(const Point& p) {
+  const Addend double_p = addend(extended(twice(projective(p))));
+  std::array<Addend, N> multiples;
+  Point multiple = p;
+  multiples[0] = addend(multiple);
+  for (std::size_t i = 1; i < N; ++i) {
+    multiple = extended(plus(multiple, double_p));
+    multiples[i] = addend(multiple);
+  }
+  return multiples;
 }
 
 const Point& base_point() {
@@ -256,20 +147,89 @@ const Point& base_point() {
   return b;
 }
 
+// Window widths: the base point's multiples are made once, so it affords a wider window.
+constexpr int kBaseWidth = 8;
+constexpr int kKeyWidth = 5;
+
+const std::array<Addend, 1 << (kBaseWidth - 2)>& base_multiples() {
+  static const auto multiples = odd_multiples<1 << (kBaseWidth - 2)>(base_point());
+  return multiples;
+}
+
+// The width-w non-adjacent form of a scalar below 2^255: digits[i] is odd and below 2^(w-1) in
+// size, or zero, any two non-zero digits are at least w apart, and the scalar is the sum of
+// digits[i] * 2^i.
+std::array<std::int8_t, 256> non_adjacent_form(const Bytes32& scalar, int width) {
+  std::array<std::uint64_t, 5> words{};
+  for (std::size_t i = 0; i < 32; ++i) words[i / 8] |= std::uint64_t{scalar[i]} << (8 * (i % 8));
+  const std::uint64_t window_size = std::uint64_t{1} << width;
+  std::array<std::int8_t, 256> digits{};
+  std::uint64_t carry = 0;
+  for (std::size_t position = 0; position < 256;) {
+    const std::size_t word = position / 64;
+    const std::size_t shift = position % 64;
+    std::uint64_t bits = words[word] >> shift;
+    if (shift + width > 64) bits |= words[word + 1] << (64 - shift);
+    const std::uint64_t window = carry + (bits & (window_size - 1));
+    if ((window & 1) == 0) {
+      ++position;
+      continue;
+    }
+    if (window < window_size / 2) {
+      digits[position] = static_cast<std::int8_t>(window);
+      carry = 0;
+    } else {
+      digits[position] =
+          static_cast<std::int8_t>(static_cast<int>(window) - static_cast<int>(window_size));
+      carry = 1;
+    }
+    position += width;
+  }
+  return digits;
+}
+
+template <std::size_t N>
+const Addend& multiple_for(const std::array<Addend, N>& multiples, std::int8_t digit,
+                           Addend& negative) {
+  if (digit > 0) return multiples[digit / 2];
+  negative = negated(multiples[-digit / 2]);
+  return negative;
+}
+
+// [a]P + [b]B, walking both scalars' non-adjacent forms together from the top.
+Projective double_scalar_multiple(const Bytes32& a, const Point& p, const Bytes32& b) {
+  const auto a_digits = non_adjacent_form(a, kKeyWidth);
+  const auto b_digits = non_adjacent_form(b, kBaseWidth);
+  const auto p_multiples = odd_multiples<1 << (kKeyWidth - 2)>(p);
+  const auto& b_multiples = base_multiples();
+
+  Projective sum{small(0), small(1), small(1)};
+  Addend negative;
+  for (std::size_t i = 256; i-- > 0;) {
+    Completed step = twice(sum);
+    if (a_digits[i] != 0)
+      step = plus(extended(step), multiple_for(p_multiples, a_digits[i], negative));
+    if (b_digits[i] != 0)
+      step = plus(extended(step), multiple_for(b_multiples, b_digits[i], negative));
+    sum = projective(step);
+  }
+  return sum;
+}
+
 // L = 2^252 + 27742317777372353535851937790883648493, little-endian.
 constexpr Bytes32 kOrder = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
                             0xa2, 0xde, 0xf9, 0xde, 0x14, 0,    0,    0,    0,    0,    0,
                             0,    0,    0,    0,    0,    0,    0,    0,    0,    0x10};
 
-bool below_order(std::span<const std::uint8_t, 32> scalar) {
+bool below_order(const Bytes32& scalar) {
   for (std::size_t i = 32; i-- > 0;) {
     if (scalar[i] != kOrder[i]) return scalar[i] < kOrder[i];
   }
   return false;
 }
 
-bool bit(std::span<const std::uint8_t, 32> scalar, int index) {
-  return (scalar[index / 8] >> (index % 8)) & 1;
+Point negate(const Point& p) {
+  return {neg(p.x), p.y, p.z, neg(p.t)};
 }
 
 }  // namespace
@@ -280,8 +240,9 @@ bool verify_signature(const Bytes32& key, const SignatureBytes& signature,
   if (!sodium_ready) return false;
 
   Bytes32 r_bytes;
+  Bytes32 s;
   std::copy_n(signature.begin(), 32, r_bytes.begin());
-  const std::span<const std::uint8_t, 32> s(signature.data() + 32, 32);
+  std::copy_n(signature.begin() + 32, 32, s.begin());
 
   const auto a = decode(key);
   if (!a || !below_order(s)) return false;
@@ -299,21 +260,14 @@ bool verify_signature(const Bytes32& key, const SignatureBytes& signature,
   Bytes32 h;
   crypto_core_ed25519_scalar_reduce(h.data(), digest.data());
 
-  // [S]B - [h]A, both scalars walked together from the top bit.
-  const Point minus_a = negate(*a);
-  Point sum = neutral();
-  for (int index = 255; index >= 0; --index) {
-    sum = twice(sum);
-    if (bit(s, index)) sum = add(sum, base_point());
-    if (bit(h, index)) sum = add(sum, minus_a);
-  }
-  return encode(sum) == r_bytes;
+  // [S]B - [h]A, as [h](-A) + [S]B.
+  return encode(double_scalar_multiple(h, negate(*a), s)) == r_bytes;
 }
 
 std::optional<Bytes32> canonical_point(const Bytes32& encoding) {
   const auto point = decode(encoding);
   if (!point) return std::nullopt;
-  return encode(*point);
+  return encode(projective(*point));
 }
 
 }  // namespace zub::identity

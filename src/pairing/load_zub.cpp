@@ -62,7 +62,8 @@ std::expected<std::optional<SavedZub>, std::string> parse_pairing(const std::str
   json value;
   try {
     value = json::parse(text, note_duplicates);
-  } catch (const json::parse_error& error) {
+  } catch (const json::exception& error) {
+    // A parse error, or a number too large for a double ("out of range").
     return std::unexpected(error.what());
   }
   if (!duplicate.empty()) return std::unexpected("duplicate key \"" + duplicate + "\"");

@@ -1,4 +1,4 @@
-// An HTTP/1.1 client on libcurl: whole-request time-out, redirects returned rather than
+// An HTTP client on libcurl: whole-request time-out, redirects returned rather than
 // followed, certificate and host checks always on. Copies share their connections, and one
 // client serves any number of threads at once.
 #pragma once

@@ -115,6 +115,9 @@ TEST(KindOf, AddressesByHowNearTheyAre) {
       {"https://172.32.0.1", Kind::Internet},
       {"https://0.0.0.0", Kind::Internet},
       {"https://box.example", Kind::Internet},
+      // A URL that names no machine is no nearer than the internet.
+      {"file:///c:/x", Kind::Internet},
+      {"file://nas/share", Kind::LocalNetwork},
   };
   for (const auto& [address, kind] : cases) {
     EXPECT_EQ(kind_of(address), kind) << address;

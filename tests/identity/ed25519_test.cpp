@@ -134,17 +134,25 @@ TEST(Ed25519, VerifiesTheRfc8032Vectors) {
   }
 }
 
-TEST(Ed25519, AgreesWithLibsodiumOnFreshSignatures) {
+TEST(Ed25519, AgreesWithLibsodiumOnFreshSignaturesAndTheirAlterations) {
+  // Keys libsodium makes are canonical and of prime order, where both rules agree; many of them
+  // walk the windowed multiplication through every kind of digit.
   ASSERT_GE(sodium_init(), 0);
-  for (std::size_t length : {0u, 1u, 43u, 200u}) {
+  for (std::size_t round = 0; round < 200; ++round) {
     std::array<std::uint8_t, crypto_sign_PUBLICKEYBYTES> key;
     std::array<std::uint8_t, crypto_sign_SECRETKEYBYTES> secret;
     crypto_sign_keypair(key.data(), secret.data());
-    std::vector<std::uint8_t> message(length);
+    std::vector<std::uint8_t> message(round % 67);
     randombytes_buf(message.data(), message.size());
     SignatureBytes signature;
     crypto_sign_detached(signature.data(), nullptr, message.data(), message.size(), secret.data());
-    EXPECT_TRUE(verify_signature(key, signature, text(message))) << length;
+    EXPECT_TRUE(verify_signature(key, signature, text(message))) << round;
+
+    SignatureBytes altered = signature;
+    altered[randombytes_uniform(64)] ^= static_cast<std::uint8_t>(1u << randombytes_uniform(8));
+    const bool sodium_accepts = crypto_sign_verify_detached(altered.data(), message.data(),
+                                                            message.size(), key.data()) == 0;
+    EXPECT_EQ(verify_signature(key, altered, text(message)), sodium_accepts) << round;
   }
 }
 

@@ -97,6 +97,9 @@ TEST_F(PairingFile, RefusesEverythingElse) {
       R"([")" + kKey + R"(",[],false])",
       R"({"key":")" + kKey + R"(","addresses":[]} {})",
       R"({"key":")" + kKey + R"(","addresses":[],})",
+      // Valid JSON grammar, yet beyond what the reader can hold: an error, not a crash.
+      R"({"key":")" + kKey + R"(","addresses":[],"extra":1e999})",
+      R"({"key":")" + kKey + R"(","addresses":[],"extra":[-1e999]})",
   };
   for (const auto& text : refused) {
     write(text);
@@ -154,6 +157,16 @@ TEST_F(PairingFile, FailedRenameLeavesTheTargetAndKeepsTheNewContentBeside) {
   EXPECT_GT(saved.error().size(), std::string("Couldn't save Zub's addresses: ").size());
   EXPECT_TRUE(fs::is_directory(path() / "inside"));
   EXPECT_EQ(read(folder_ / "zub.json.new"), pairing_text(new_zub));
+}
+
+TEST_F(PairingFile, FailedWriteLeavesThePreviousPairing) {
+  const SavedZub old_zub{kKey, {"https://old.example"}, std::nullopt};
+  ASSERT_TRUE(save_zub(path(), old_zub));
+  fs::create_directories(folder_ / "zub.json.new");  // the temporary file cannot be opened
+  const auto saved = save_zub(path(), SavedZub{kKey, {"https://new.example"}, std::nullopt});
+  ASSERT_FALSE(saved);
+  EXPECT_TRUE(saved.error().starts_with("Couldn't save Zub's addresses: ")) << saved.error();
+  EXPECT_EQ(read(path()), pairing_text(old_zub));
 }
 
 TEST_F(PairingFile, FolderThatCannotBeCreatedIsReported) {

@@ -30,8 +30,8 @@ struct Probe {
 };
 
 // Awaits the probes in list order and stops at the first success; the probes not yet awaited
-// are left to run to their end and their results are discarded. A probe that failed counts as
-// Silent.
+// are left to run to their end and their results are discarded. A probe task that ended by
+// throwing counts as Silent.
 LookResult first_in_order(std::vector<Probe> probes);
 
 // Starts one probe task per address, all before awaiting any, and awaits them in list order.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.hpp"
+#include "loop_checks.hpp"
 
 namespace zub::testing {
 namespace {
@@ -9,14 +10,6 @@ using nlohmann::json;
 
 json phase_of(Harness& harness) {
   return harness.view()["phase"];
-}
-
-json connected(const std::string& address) {
-  return {{"kind", "connected"}, {"address", address}};
-}
-
-bool is_connected_to(Harness& harness, const std::string& address) {
-  return phase_of(harness) == connected(address);
 }
 
 TEST(SearchLoop, AFirstRunEndsPairedAndConnected) {
@@ -85,6 +78,8 @@ TEST(SearchLoop, WhenAllFailEachAddressIsTriedInOrderAndTheWindowGoesHome) {
   ASSERT_TRUE(eventually([&] { return phase_of(harness) == unreachable; }));
   EXPECT_TRUE(
       eventually([&] { return harness.platform.shown_url("main") == "zub-app://localhost/"; }));
+  // Without a wake-up, the next look follows the pause.
+  EXPECT_TRUE(eventually([&] { return count_of(broken, "/identity/proof") >= 2; }));
 }
 
 TEST(SearchLoop, AnEmptyListIsUnreachableWithNothingTried) {
@@ -119,6 +114,8 @@ TEST(SearchLoop, ForgettingDuringALookDropsItsOutcome) {
   EXPECT_EQ(phase_of(harness), json({{"kind", "setup"}}));
   std::this_thread::sleep_for(800ms);  // the look's proof has ended by now
   EXPECT_EQ(phase_of(harness), json({{"kind", "setup"}}));
+  // One more pass of the loop has used up the wake-up of forget_zub.
+  EXPECT_FALSE(harness.woken());
   for (const auto& navigation : harness.platform.navigations()) {
     EXPECT_FALSE(navigation.url.starts_with(zub.address()));
   }
@@ -245,14 +242,62 @@ INSTANTIATE_TEST_SUITE_P(
                                 std::nullopt},
                       CarryCase{std::nullopt, 31'536'000}));
 
-TEST(SearchLoop, NoCookieIsCarriedWhenTheLastAddressIsTheOneProven) {
+TEST(SearchLoop, NoCookieIsCarriedWithoutAnotherLastAddress) {
   auto zub = start_zub();
-  Harness harness({.zub = paired(zub.key(), {zub.address()}, zub.address())});
+  for (const auto& last : {std::optional<std::string>(), std::optional(zub.address())}) {
+    SCOPED_TRACE(last.value_or("no last address"));
+    Harness harness({.zub = paired(zub.key(), {zub.address()}, last)});
+    harness.platform.user_sets_cookie(
+        "main", {.name = "__Host-zub", .value = "s", .domain = "127.0.0.1", .path = "/"});
+    harness.start_loop();
+    ASSERT_TRUE(eventually([&] { return is_connected_to(harness, zub.address()); }));
+    EXPECT_TRUE(harness.platform.cookies_set().empty());
+  }
+}
+
+// Runs `then` on the event loop as soon as the core has asked to set a cookie (gives up after 8 s).
+// The search loop's next call that waits for the event loop queues behind it, so `then` comes
+// first.
+void once_a_cookie_is_set(
+    platform::testing::TestPlatform& platform, std::function<void()> then,
+    std::chrono::steady_clock::time_point give_up = std::chrono::steady_clock::now() + 8s) {
+  platform.post([&platform, then = std::move(then), give_up]() mutable {
+    if (!platform.cookies_set().empty()) {
+      then();
+    } else if (std::chrono::steady_clock::now() < give_up) {
+      once_a_cookie_is_set(platform, std::move(then), give_up);
+    }
+  });
+}
+
+TEST(SearchLoop, AnAddressRemovedWhileTheCookieIsCarriedIsNotConnected) {
+  TempFolder keys;
+  auto old_home = start_zub({.key_file = keys.path() / "key"});
+  auto new_home = start_zub({.key_file = keys.path() / "key"});
+  old_home.misbehave("/identity/proof", {.status = 500});
+  Harness harness({.zub = paired(old_home.key(), {old_home.address(), new_home.address()},
+                                 old_home.address())});
   harness.platform.user_sets_cookie(
       "main", {.name = "__Host-zub", .value = "s", .domain = "127.0.0.1", .path = "/"});
-  harness.start_loop();
-  ASSERT_TRUE(eventually([&] { return is_connected_to(harness, zub.address()); }));
-  EXPECT_TRUE(harness.platform.cookies_set().empty());
+  // What remove_address does, at the moment the proven address's cookie is being set.
+  once_a_cookie_is_set(harness.platform, [&] {
+    auto state = harness.shell->state.lock();
+    std::erase(state->zub->addresses, new_home.address());
+    EXPECT_TRUE(pairing::save_zub(harness.saved_path(), state->zub));
+    harness.shell->wake.signal();
+  });
+  harness.start_loop({.look_pause = 1h, .watch_interval = 1h, .retry_pause = 1h});
+
+  // The next look starts at once and finds only the old address.
+  const json unreachable = {{"kind", "unreachable"},
+                            {"tried", {{{"address", old_home.address()}, {"why", "not-zub"}}}}};
+  ASSERT_TRUE(eventually([&] { return phase_of(harness) == unreachable; }));
+  EXPECT_EQ(harness.platform.cookies_set().size(), 1u);
+  for (const auto& navigation : harness.platform.navigations()) {
+    EXPECT_FALSE(navigation.url.starts_with(new_home.address())) << navigation.url;
+  }
+  EXPECT_EQ(harness.file_text(), pairing::pairing_text(paired(old_home.key(), {old_home.address()},
+                                                              old_home.address())));
 }
 
 }  // namespace

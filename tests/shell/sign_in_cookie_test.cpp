@@ -24,20 +24,25 @@ auto in_task(Harness& harness, Body body) {
   return runtime::spawn_task(harness.tasks, std::move(body)).await().value();
 }
 
+std::optional<std::string> value_for(Harness& harness, std::string_view address) {
+  return in_task(harness, [&] { return shell::sign_in_cookie_value(harness.platform, address); });
+}
+
+void forget_for(Harness& harness, std::string_view address) {
+  in_task(harness, [&] {
+    shell::forget_sign_in(harness.platform, address);
+    return 0;
+  });
+}
+
 TEST(SignInCookie, TheNameMustMatchExactly) {
   Harness harness;
   harness.platform.user_sets_cookie("main", cookie("__host-zub", "a"));
   harness.platform.user_sets_cookie("main", cookie("__Host-zub ", "b"));
   harness.platform.user_sets_cookie("main", cookie("__Host-zu", "c"));
-  EXPECT_EQ(
-      in_task(harness,
-              [&] { return shell::sign_in_cookie_value(harness.platform, "https://box.example"); }),
-      std::nullopt);
+  EXPECT_EQ(value_for(harness, "https://box.example"), std::nullopt);
   harness.platform.user_sets_cookie("main", cookie("__Host-zub", "d"));
-  EXPECT_EQ(
-      in_task(harness,
-              [&] { return shell::sign_in_cookie_value(harness.platform, "https://box.example"); }),
-      "d");
+  EXPECT_EQ(value_for(harness, "https://box.example"), "d");
 }
 
 TEST(SignInCookie, TheFirstOfTwoIsTheOneGivenAndTheOneDeleted) {
@@ -52,35 +57,27 @@ TEST(SignInCookie, TheFirstOfTwoIsTheOneGivenAndTheOneDeleted) {
                       return shell::sign_in_cookie(harness.platform, "main", "https://box.example");
                     }),
             first);
-  in_task(harness, [&] {
-    shell::forget_sign_in(harness.platform, "https://box.example");
-    return 0;
-  });
+  forget_for(harness, "https://box.example");
   ASSERT_EQ(harness.platform.cookies_deleted().size(), 1u);
   EXPECT_EQ(harness.platform.cookies_deleted()[0].cookie, first);
   EXPECT_TRUE(
       eventually([&] { return harness.platform.cookie_store("main") == std::vector{second}; }));
 }
 
-TEST(SignInCookie, AnEmptyValueIsAValue) {
-  Harness harness;
-  harness.platform.user_sets_cookie("main", cookie("__Host-zub", ""));
-  EXPECT_EQ(
-      in_task(harness,
-              [&] { return shell::sign_in_cookie_value(harness.platform, "https://box.example"); }),
-      "");
+// Exactly as held: not decoded, not unquoted; an empty value is a value.
+TEST(SignInCookie, TheValueIsGivenAsHeld) {
+  for (const std::string value : {"", "a%20b", "\"quoted\"", "x=y"}) {
+    Harness harness;
+    harness.platform.user_sets_cookie("main", cookie("__Host-zub", value));
+    EXPECT_EQ(value_for(harness, "https://box.example"), value);
+  }
 }
 
 TEST(SignInCookie, AnAddressThatIsNoUrlHasNone) {
   Harness harness;
   harness.platform.user_sets_cookie("main", cookie("__Host-zub", "v"));
-  EXPECT_EQ(in_task(harness,
-                    [&] { return shell::sign_in_cookie_value(harness.platform, "box.example"); }),
-            std::nullopt);
-  in_task(harness, [&] {
-    shell::forget_sign_in(harness.platform, "box.example");
-    return 0;
-  });
+  EXPECT_EQ(value_for(harness, "box.example"), std::nullopt);
+  forget_for(harness, "box.example");
   EXPECT_TRUE(harness.platform.cookies_deleted().empty());
 }
 
@@ -89,14 +86,8 @@ TEST(SignInCookie, WithoutAMainWindowThereIsNoneAndNothingToDelete) {
   harness.platform.open_window("addresses", "zub-app://localhost/");
   harness.platform.user_sets_cookie("addresses", cookie("__Host-zub", "v"));
   harness.platform.close_window("main");
-  EXPECT_EQ(
-      in_task(harness,
-              [&] { return shell::sign_in_cookie_value(harness.platform, "https://box.example"); }),
-      std::nullopt);
-  in_task(harness, [&] {
-    shell::forget_sign_in(harness.platform, "https://box.example");
-    return 0;
-  });
+  EXPECT_EQ(value_for(harness, "https://box.example"), std::nullopt);
+  forget_for(harness, "https://box.example");
   EXPECT_TRUE(harness.platform.cookies_deleted().empty());
 }
 

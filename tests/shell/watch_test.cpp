@@ -1,20 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "harness.hpp"
+#include "loop_checks.hpp"
 
 namespace zub::testing {
 namespace {
 
 using nlohmann::json;
-
-bool is_connected_to(Harness& harness, const std::string& address) {
-  return harness.view()["phase"] == json({{"kind", "connected"}, {"address", address}});
-}
-
-std::size_t count_of(const dev_zub::DevZub& zub, std::string_view path) {
-  const auto seen = zub.seen();
-  return std::ranges::count(seen, path, &dev_zub::SeenRequest::path);
-}
 
 // Connected to a dev Zub where the user has signed in in the main window.
 struct SignedIn {
@@ -179,6 +171,62 @@ TEST(Watch, AWakeUpEndsTheWaitWithoutAnEarlyProof) {
   // look_again changes the phase: the loop looks at once.
   EXPECT_EQ(harness.call("look_again"), "null");
   EXPECT_TRUE(eventually([&] { return count_of(zub, "/identity/proof") > proofs; }));
+}
+
+// Makes the Zub fail every proof from now on; how many proofs it had answered before. Tried
+// again when a proof came in meanwhile, so that every proof counted after is a failed one.
+std::size_t fail_proofs_from_now(dev_zub::DevZub& zub) {
+  for (;;) {
+    const auto before = count_of(zub, "/identity/proof");
+    zub.misbehave("/identity/proof", {.status = 500});
+    if (count_of(zub, "/identity/proof") == before) return before;
+    zub.behave();
+  }
+}
+
+TEST(Watch, AWakeUpDoesNotShortenThePauseBeforeTheSecondProof) {
+  SignedIn s(false, {.look_pause = 1h, .watch_interval = 60ms, .retry_pause = 1h});
+  const auto proofs = fail_proofs_from_now(s.zub);
+  ASSERT_TRUE(eventually([&] { return count_of(s.zub, "/identity/proof") > proofs; }));
+  EXPECT_EQ(s.harness.call("look_again"), "null");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(count_of(s.zub, "/identity/proof"), proofs + 1);
+}
+
+TEST(Watch, TwoFailedProofsLeaveAPhaseThatACommandSetMeanwhile) {
+  SignedIn s(false, {.look_pause = 1h, .watch_interval = 60ms, .retry_pause = 1s});
+  const auto proofs = fail_proofs_from_now(s.zub);
+  ASSERT_TRUE(eventually([&] { return count_of(s.zub, "/identity/proof") > proofs; }));
+  // During the pause the user forgets the Zub, which proves the address once more.
+  ASSERT_EQ(s.harness.call("forget_zub"), "null");
+  ASSERT_TRUE(eventually([&] { return count_of(s.zub, "/identity/proof") >= proofs + 3; }));
+  std::this_thread::sleep_for(100ms);  // the cycle's write after its second proof
+  EXPECT_EQ(s.harness.view()["phase"], json({{"kind", "setup"}}));
+}
+
+TEST(Watch, AddressesLearnedFromAZubNoLongerPairedAreDropped) {
+  auto old_zub = start_zub();
+  auto new_zub = start_zub();
+  // A late identity answer, given whether or not the user is still signed in.
+  old_zub.misbehave("/trpc/identity",
+                    {.delay = 800ms,
+                     .status = 200,
+                     .body = R"({"result":{"data":{"addresses":["https://box.invalid"]}}})"});
+  Harness harness({.zub = paired(old_zub.key(), {old_zub.address()})});
+  harness.platform.user_sets_cookie(
+      "main",
+      {.name = "__Host-zub", .value = old_zub.sign_in(), .domain = "127.0.0.1", .path = "/"});
+  harness.start_loop();
+  ASSERT_TRUE(eventually([&] { return count_of(old_zub, "/trpc/identity") > 0; }));
+  // While the answer is on its way, the user pairs with another Zub.
+  ASSERT_EQ(harness.call("forget_zub"), "null");
+  ASSERT_TRUE(harness.call("find_zub", {{"address", new_zub.address()}}));
+  ASSERT_EQ(harness.call("trust_zub"), "null");
+  // The status is asked after the identity answer has been dealt with.
+  ASSERT_TRUE(eventually([&] { return count_of(old_zub, "/trpc/status") > 0; }));
+  ASSERT_TRUE(eventually([&] { return is_connected_to(harness, new_zub.address()); }));
+  EXPECT_EQ(harness.file_text(),
+            pairing::pairing_text(paired(new_zub.key(), {new_zub.address()}, new_zub.address())));
 }
 
 }  // namespace

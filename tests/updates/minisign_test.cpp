@@ -26,7 +26,7 @@ class Minisign : public ::testing::Test {
                                                  const Bytes& package = kPackage,
                                                  std::string_view announced = "0.2.0") {
     return verify_package(*read_public_key(key_->public_key()), signature, package,
-                          *Version::parse(announced));
+                          *read_version(announced));
   }
 
   static inline const Bytes kPackage = testing::bytes_of("#!/bin/sh\necho installing\n");

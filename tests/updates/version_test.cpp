@@ -6,7 +6,7 @@ namespace zub::updates {
 namespace {
 
 Version v(std::string_view text) {
-  const auto version = Version::parse(text);
+  const auto version = read_version(text);
   if (!version) throw std::invalid_argument(std::string(text));
   return *version;
 }
@@ -46,7 +46,7 @@ TEST(SemanticVersion, RefusesWhatIsNotASemanticVersion) {
                            "1.2.3+a+b",
                            "18446744073709551616.0.0",
                            "1.2.x"}) {
-    EXPECT_FALSE(Version::parse(text)) << text;
+    EXPECT_FALSE(read_version(text)) << text;
   }
 }
 

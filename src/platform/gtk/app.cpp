@@ -1,0 +1,371 @@
+#include "platform/gtk/app.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <thread>
+
+#include "platform/gtk/asset_scheme.hpp"
+#include "platform/gtk/cookies.hpp"
+#include "platform/gtk/desktop_services.hpp"
+#include "platform/gtk/icon.hpp"
+#include "platform/gtk/loop.hpp"
+#include "platform/gtk/single_instance.hpp"
+#include "platform/gtk/tray.hpp"
+#include "platform/gtk/web_window.hpp"
+#include "platform/gtk/window_state.hpp"
+
+namespace zub::platform::gtk {
+namespace {
+
+constexpr int kStartFailure = 101;
+// How long an exit asked for off the loop waits for the loop to carry it out.
+constexpr auto kExitPatience = std::chrono::seconds(3);
+
+// Ends the process at once: tasks may be waiting for the loop, and nothing of theirs needs
+// finishing. WebKit's helper processes end when this one does.
+[[noreturn]] void end_process(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+std::string missing_window(std::string_view label) {
+  return "there is no window labelled " + std::string(label);
+}
+
+std::filesystem::path data_folder_of(const manifest::Config& config) {
+  return std::filesystem::path(g_get_user_data_dir()) / config.identifier;
+}
+
+class GtkApp final : public App {
+ public:
+  GtkApp(manifest::AppContext context, Builder::Services services, Builder::Handlers handlers)
+      : context_(std::move(context)),
+        services_(std::move(services)),
+        handlers_(std::move(handlers)),
+        on_command_([this](CommandCall& call) {
+          return handlers_.on_command && handlers_.on_command(*this, call);
+        }) {
+    if (services_.window_state) {
+      states_.emplace(data_folder_of(context_.config) / ".window-state.json");
+    }
+  }
+
+  // Opens the display; every window gets the manifest's icon.
+  Done start_gtk() {
+    if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
+    if (context_.default_window_icon) {
+      if (const auto icon = pixbuf_of(*context_.default_window_icon)) {
+        gtk_window_set_default_icon(icon.get());
+      }
+    }
+    return {};
+  }
+
+  void attach(std::unique_ptr<SingleInstance> instance) { instance_ = std::move(instance); }
+
+  // Later launches, handed over by the single-instance service.
+  void second_instance(Launch launch) {
+    if (services_.on_second_instance) {
+      services_.on_second_instance(*this, launch.arguments, launch.working_directory);
+    }
+  }
+
+  [[noreturn]] void run() override {
+    post([this] {
+      if (!handlers_.on_setup) return;
+      const auto done = handlers_.on_setup(*this);
+      if (!done) {
+        std::fprintf(stderr, "Zub could not set up: %s\n", done.error().c_str());
+        end_process(kStartFailure);
+      }
+    });
+    const std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)> loop(
+        g_main_loop_new(nullptr, FALSE), g_main_loop_unref);
+    // Nothing quits the loop: the process ends through exit(), from within it.
+    g_main_loop_run(loop.get());
+    end_process(0);
+  }
+
+  // Windows.
+  bool has_window(std::string_view label) override {
+    return call_on_loop([&] { return find(label) != nullptr; });
+  }
+  Done show_window(std::string_view label) override {
+    return on_window(label,
+                     [](WebWindow& window) { gtk_widget_show(GTK_WIDGET(window.window())); });
+  }
+  Done unminimize_window(std::string_view label) override {
+    return on_window(label, [](WebWindow& window) { gtk_window_deiconify(window.window()); });
+  }
+  Done focus_window(std::string_view label) override {
+    return on_window(label, [](WebWindow& window) { gtk_window_present(window.window()); });
+  }
+  Done hide_window(std::string_view label) override {
+    return on_window(label, [](WebWindow& window) { window.hide(); });
+  }
+  std::expected<bool, std::string> is_window_visible(std::string_view label) override {
+    return call_on_loop([&]() -> std::expected<bool, std::string> {
+      const auto* window = find(label);
+      if (!window) return std::unexpected(missing_window(label));
+      return gtk_widget_get_visible(GTK_WIDGET(window->window())) != FALSE;
+    });
+  }
+  std::expected<std::string, std::string> window_url(std::string_view label) override {
+    return call_on_loop([&]() -> std::expected<std::string, std::string> {
+      const auto* window = find(label);
+      if (!window) return std::unexpected(missing_window(label));
+      const char* uri = webkit_web_view_get_uri(window->view());
+      if (!uri || !*uri) return std::unexpected("the window shows no page yet");
+      return std::string(uri);
+    });
+  }
+  Done navigate(std::string_view label, const url::Url& url) override {
+    const std::string text = url.serialize();
+    return on_window(
+        label, [&](WebWindow& window) { webkit_web_view_load_uri(window.view(), text.c_str()); });
+  }
+
+  // Cookies.
+  std::expected<std::vector<Cookie>, std::string> cookies(std::string_view label,
+                                                          std::string_view url) override {
+    if (on_loop_thread()) return std::unexpected("cookies are read off the event loop only");
+    return wait_on_loop<CookiesAnswer>([&](auto done) {
+      WebKitCookieManager* manager = cookie_manager(label);
+      if (!manager) return done(std::unexpected(missing_window(label)));
+      read_cookies(manager, std::string(url), std::move(done));
+    });
+  }
+  Done set_cookie(std::string_view label, const Cookie& cookie) override {
+    if (on_loop_thread()) return std::unexpected("cookies are set off the event loop only");
+    return wait_on_loop<Done>([&](auto done) {
+      WebKitCookieManager* manager = cookie_manager(label);
+      if (!manager) return done(std::unexpected(missing_window(label)));
+      add_cookie(manager, cookie, std::move(done));
+    });
+  }
+  Done delete_cookie(std::string_view label, const Cookie& cookie) override {
+    post([this, label = std::string(label), cookie] {
+      if (WebKitCookieManager* manager = cookie_manager(label)) gtk::delete_cookie(manager, cookie);
+    });
+    return {};
+  }
+
+  // Tray, notifications, opener.
+  Done set_tray_tooltip(std::string_view icon_id, std::string_view text) override {
+    return call_on_loop([&]() -> Done {
+      const auto tray = trays_.find(icon_id);
+      if (tray == trays_.end())
+        return std::unexpected("there is no tray icon " + std::string(icon_id));
+      tray->second->set_tooltip(text);
+      return {};
+    });
+  }
+  Done notify(std::string_view title, std::string_view body) override {
+    if (!services_.notifications) return std::unexpected("the notification service is not added");
+    return call_on_loop(
+        [&] { return send_notification(context_.config.product_name, title, body); });
+  }
+  Done open_outside(std::string_view url) override {
+    if (!services_.opener) return std::unexpected("the opener service is not added");
+    return call_on_loop([&] { return open_with_system(url); });
+  }
+
+  void post(std::move_only_function<void()> work) override { gtk::post(std::move(work)); }
+
+  void exit(int code) override {
+    if (on_loop_thread()) finish(code);
+    gtk::post([this, code] { finish(code); });
+    std::this_thread::sleep_for(kExitPatience);
+    // The loop did not get to it: clean up from here, with what the windows last recorded.
+    finish_off_loop(code);
+  }
+
+  // What start-up needs.
+  std::string_view home() const override { return kHome; }
+  std::expected<std::filesystem::path, std::string> data_folder() const override {
+    if (context_.config.identifier.empty()) return std::unexpected("the app has no identifier");
+    return data_folder_of(context_.config);
+  }
+  Done build_window(WindowSpec spec) override {
+    return call_on_loop([&]() -> Done {
+      if (find(spec.label)) {
+        return std::unexpected("a window labelled " + spec.label + " exists already");
+      }
+      const std::string label = spec.label;
+      windows_.emplace(label, std::make_unique<WebWindow>(std::move(spec), window_services()));
+      return {};
+    });
+  }
+  Done build_tray(TraySpec spec) override {
+    return call_on_loop([&]() -> Done {
+      if (trays_.contains(spec.id))
+        return std::unexpected("a tray icon " + spec.id + " exists already");
+      const std::string id = spec.id;
+      trays_.emplace(id, std::make_unique<Tray>(std::move(spec)));
+      return {};
+    });
+  }
+  std::optional<manifest::IconImage> default_window_icon() const override {
+    return context_.default_window_icon;
+  }
+  std::optional<nlohmann::json> service_settings(std::string_view service) const override {
+    if (service == "updater" && !services_.updater) return std::nullopt;
+    const auto found = context_.config.service_settings.find(std::string(service));
+    if (found == context_.config.service_settings.end()) return std::nullopt;
+    return found->second;
+  }
+  std::string version() const override { return context_.config.version; }
+
+ private:
+  WebWindow* find(std::string_view label) {
+    const auto found = windows_.find(label);
+    return found == windows_.end() ? nullptr : found->second.get();
+  }
+
+  template <typename Work>
+  Done on_window(std::string_view label, Work work) {
+    return call_on_loop([&]() -> Done {
+      auto* window = find(label);
+      if (!window) return std::unexpected(missing_window(label));
+      work(*window);
+      return {};
+    });
+  }
+
+  WebKitCookieManager* cookie_manager(std::string_view label) {
+    const auto* window = find(label);
+    if (!window) return nullptr;
+    return webkit_website_data_manager_get_cookie_manager(
+        webkit_web_view_get_website_data_manager(window->view()));
+  }
+
+  // The one web context of all windows: the app's own origin, and the web views' data and
+  // cookies in the app's data folder. Made with the first window.
+  WebKitWebContext* web_context() {
+    if (web_context_) return web_context_.get();
+    const auto data = data_folder_of(context_.config) / "webview";
+    const auto cache =
+        std::filesystem::path(g_get_user_cache_dir()) / context_.config.identifier / "webview";
+    const auto manager = adopt(webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(manager.get()),
+        (data / "cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    web_context_ = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+    webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    register_asset_scheme(web_context_.get(), context_.page_assets,
+                          context_.config.security_policy);
+    return web_context_.get();
+  }
+
+  const WindowServices& window_services() {
+    if (!window_services_) {
+      window_services_ = std::make_unique<WindowServices>(WindowServices{
+          .web_context = web_context(),
+          .authority = context_.authority,
+          .on_command = on_command_,
+          .states = states_ ? &*states_ : nullptr,
+          .on_event =
+              [this](WindowEvent& event) {
+                if (handlers_.on_window_event) handlers_.on_window_event(*this, event);
+              },
+          .on_destroyed = [this](const std::string& label) { windows_.erase(label); },
+      });
+    }
+    return *window_services_;
+  }
+
+  // The shell's clean-up before the process ends: the window-state file, and the messages
+  // still queued for the bus.
+  [[noreturn]] void finish(int code) {
+    if (!exiting_.exchange(true)) {
+      for (auto& [label, window] : windows_) window->record_state();
+      if (states_) (void)states_->save();
+      if (!trays_.empty()) flush_session_bus();
+    }
+    end_process(code);
+  }
+
+  [[noreturn]] void finish_off_loop(int code) {
+    if (!exiting_.exchange(true) && states_) (void)states_->save();
+    end_process(code);
+  }
+
+  manifest::AppContext context_;
+  Builder::Services services_;
+  Builder::Handlers handlers_;
+  CommandHandler on_command_;
+  std::unique_ptr<SingleInstance> instance_;
+  std::optional<WindowStates> states_;
+  Object<WebKitWebContext> web_context_;
+  std::unique_ptr<WindowServices> window_services_;
+  std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
+  std::map<std::string, std::unique_ptr<Tray>, std::less<>> trays_;
+  std::atomic<bool> exiting_{false};
+};
+
+}  // namespace
+
+Builder& Builder::single_instance(SecondInstanceHandler on_second_instance) {
+  services_.single_instance = true;
+  services_.on_second_instance = std::move(on_second_instance);
+  return *this;
+}
+Builder& Builder::window_state() {
+  services_.window_state = true;
+  return *this;
+}
+Builder& Builder::notifications() {
+  services_.notifications = true;
+  return *this;
+}
+Builder& Builder::opener() {
+  services_.opener = true;
+  return *this;
+}
+Builder& Builder::updater() {
+  services_.updater = true;
+  return *this;
+}
+Builder& Builder::command_handler(AppCommandHandler handler) {
+  handlers_.on_command = std::move(handler);
+  return *this;
+}
+Builder& Builder::setup(SetupHandler handler) {
+  handlers_.on_setup = std::move(handler);
+  return *this;
+}
+Builder& Builder::window_event_handler(WindowEventHandler handler) {
+  handlers_.on_window_event = std::move(handler);
+  return *this;
+}
+
+std::expected<std::unique_ptr<App>, std::string> Builder::build(manifest::AppContext context) {
+  set_loop_thread();
+  g_set_application_name(context.config.product_name.c_str());
+  const std::string identifier = context.config.identifier;
+  const bool single_instance = services_.single_instance;
+  auto app =
+      std::make_unique<GtkApp>(std::move(context), std::move(services_), std::move(handlers_));
+  if (single_instance) {
+    const auto folder = std::filesystem::path(g_get_user_runtime_dir()) / identifier;
+    auto instance = SingleInstance::claim(
+        folder, SingleInstance::this_launch(),
+        [app = app.get()](Launch launch) { app->second_instance(std::move(launch)); });
+    if (!instance) return std::unexpected(instance.error());
+    // Another instance runs and has the launch now.
+    if (!*instance) end_process(0);
+    app->attach(std::move(*instance));
+  }
+  if (auto started = app->start_gtk(); !started) return std::unexpected(started.error());
+  return app;
+}
+
+}  // namespace zub::platform::gtk

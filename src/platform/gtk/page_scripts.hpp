@@ -1,0 +1,23 @@
+// The scripts the shell places in the top frame of every page of its windows, at document start.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zub::platform::gtk {
+
+// The script world of the bridge script; only scripts of this world see the message handler.
+inline constexpr const char* kBridgeWorld = "zub-bridge";
+// The message handler's name in that world.
+inline constexpr const char* kBridgeHandler = "zub";
+
+// In the bridge's world: forwards every "zub:invoke" event of the page, with the page's own URL,
+// and sends the answer back as a "zub:answer" event.
+std::string bridge_script();
+
+// In the page's world: on the app's own pages only, defines the frozen global __ZUB_SHELL__,
+// {invoke(cmd, args?, options?) → Promise, label}, which speaks to the bridge script.
+std::string page_shell_script(std::string_view app_scheme, std::string_view app_host,
+                              std::string_view label);
+
+}  // namespace zub::platform::gtk

@@ -1,0 +1,166 @@
+#include "platform/gtk/single_instance.hpp"
+
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <gio/gunixsocketaddress.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <system_error>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/gtk/glib_ptr.hpp"
+#include "platform/gtk/loop.hpp"
+
+namespace zub::platform::gtk {
+namespace {
+
+using Json = nlohmann::json;
+
+// A launch's message is small; anything longer is not one.
+constexpr gsize kMessageLimit = 64 * 1024;
+// How long a later launch keeps trying while the first one is still starting to listen.
+constexpr auto kConnectPatience = std::chrono::seconds(3);
+
+std::string message_of(const Launch& launch) {
+  const Json message = {{"arguments", launch.arguments}, {"cwd", launch.working_directory}};
+  return message.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::optional<Launch> launch_of(std::string_view text) {
+  const auto message = Json::parse(text, nullptr, false);
+  if (!message.is_object()) return std::nullopt;
+  const auto arguments = message.find("arguments");
+  const auto cwd = message.find("cwd");
+  if (arguments == message.end() || !arguments->is_array() || cwd == message.end() ||
+      !cwd->is_string()) {
+    return std::nullopt;
+  }
+  Launch launch{{}, cwd->get<std::string>()};
+  for (const auto& argument : *arguments) {
+    if (!argument.is_string()) return std::nullopt;
+    launch.arguments.push_back(argument.get<std::string>());
+  }
+  return launch;
+}
+
+std::expected<void, std::string> hand_over(const std::filesystem::path& socket,
+                                           const Launch& launch) {
+  const auto address = adopt(g_unix_socket_address_new(socket.c_str()));
+  const auto client = adopt(g_socket_client_new());
+  const auto deadline = std::chrono::steady_clock::now() + kConnectPatience;
+  while (true) {
+    ErrorSlot error;
+    const auto connection = adopt(g_socket_client_connect(
+        client.get(), G_SOCKET_CONNECTABLE(address.get()), nullptr, error.out()));
+    if (connection) {
+      const std::string message = message_of(launch);
+      GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection.get()));
+      ErrorSlot write_error;
+      if (!g_output_stream_write_all(out, message.data(), message.size(), nullptr, nullptr,
+                                     write_error.out())) {
+        return std::unexpected(write_error.message());
+      }
+      g_io_stream_close(G_IO_STREAM(connection.get()), nullptr, nullptr);
+      return {};
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return std::unexpected(error.message());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+}  // namespace
+
+// Reads each later launch's message on a thread of the service and hands it to the loop.
+struct SingleInstance::Listener {
+  Object<GSocketService> service;
+  LaunchHandler handler;
+
+  static gboolean on_run(GThreadedSocketService*, GSocketConnection* connection, GObject*,
+                         gpointer data) {
+    auto* listener = static_cast<Listener*>(data);
+    GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
+    std::string text;
+    char buffer[4096];
+    while (text.size() <= kMessageLimit) {
+      const gssize read = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr);
+      if (read <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(read));
+    }
+    if (text.size() > kMessageLimit) return TRUE;
+    if (auto launch = launch_of(text)) {
+      post([listener, launch = std::move(*launch)]() mutable {
+        listener->handler(std::move(launch));
+      });
+    }
+    return TRUE;
+  }
+};
+
+SingleInstance::SingleInstance(int lock, std::unique_ptr<Listener> listener)
+    : lock_(lock), listener_(std::move(listener)) {}
+
+SingleInstance::~SingleInstance() {
+  g_socket_service_stop(listener_->service.get());
+  close(lock_);
+}
+
+Launch SingleInstance::this_launch() {
+  Launch launch;
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  for (std::string argument; std::getline(in, argument, '\0');) {
+    launch.arguments.push_back(argument);
+  }
+  std::error_code error;
+  launch.working_directory = std::filesystem::current_path(error).string();
+  return launch;
+}
+
+std::expected<std::unique_ptr<SingleInstance>, std::string> SingleInstance::claim(
+    const std::filesystem::path& folder, const Launch& launch, LaunchHandler handler) {
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+    return std::unexpected("cannot make " + folder.string() + ": " +
+                           std::system_category().message(errno));
+  }
+  const auto lock_path = folder / "instance.lock";
+  const auto socket_path = folder / "instance.socket";
+  const int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0) {
+    return std::unexpected("cannot open " + lock_path.string() + ": " +
+                           std::system_category().message(errno));
+  }
+  if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    const int why = errno;
+    close(lock);
+    if (why != EWOULDBLOCK) {
+      return std::unexpected("cannot lock " + lock_path.string() + ": " +
+                             std::system_category().message(why));
+    }
+    auto handed = hand_over(socket_path, launch);
+    if (!handed) return std::unexpected("Zub is running but did not answer: " + handed.error());
+    return nullptr;
+  }
+
+  // The lock is ours, so a socket file left there belongs to an instance that has ended.
+  unlink(socket_path.c_str());
+  auto listener = std::make_unique<Listener>();
+  listener->service = adopt(g_threaded_socket_service_new(1));
+  listener->handler = std::move(handler);
+  const auto address = adopt(g_unix_socket_address_new(socket_path.c_str()));
+  ErrorSlot error;
+  if (!g_socket_listener_add_address(G_SOCKET_LISTENER(listener->service.get()), address.get(),
+                                     G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr,
+                                     nullptr, error.out())) {
+    close(lock);
+    return std::unexpected("cannot listen at " + socket_path.string() + ": " + error.message());
+  }
+  g_signal_connect(listener->service.get(), "run", G_CALLBACK(Listener::on_run), listener.get());
+  g_socket_service_start(listener->service.get());
+  return std::unique_ptr<SingleInstance>(new SingleInstance(lock, std::move(listener)));
+}
+
+}  // namespace zub::platform::gtk

@@ -1,0 +1,221 @@
+#include "platform/gtk/web_window.hpp"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/gtk/asset_scheme.hpp"
+#include "platform/gtk/loop.hpp"
+#include "platform/gtk/page_scripts.hpp"
+
+namespace zub::platform::gtk {
+namespace {
+
+// Runs the work now on the event-loop thread, else posts it there.
+void on_loop(std::move_only_function<void()> work) {
+  if (on_loop_thread()) {
+    work();
+  } else {
+    post(std::move(work));
+  }
+}
+
+// One page's call waiting for its answer; the answer may come from any thread.
+class Responder : public std::enable_shared_from_this<Responder> {
+ public:
+  Responder(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(static_cast<JSCContext*>(g_object_ref(context))) {}
+  Responder(const Responder&) = delete;
+  Responder& operator=(const Responder&) = delete;
+  ~Responder() {
+    on_loop([reply = reply_, context = context_] {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+
+  void send(std::string answer) {
+    on_loop([self = shared_from_this(), answer = std::move(answer)] {
+      const auto value = adopt(jsc_value_new_string(self->context_, answer.c_str()));
+      webkit_script_message_reply_return_value(self->reply_, value.get());
+    });
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+void add_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
+  WebKitUserScript* script =
+      world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
+            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+// Whether some part of the rectangle lies on a monitor, so that a restored window can be seen.
+bool on_a_monitor(const WindowState& state) {
+  GdkDisplay* display = gdk_display_get_default();
+  const GdkRectangle window{state.x, state.y, state.width, state.height};
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    GdkRectangle monitor;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &monitor);
+    if (gdk_rectangle_intersect(&window, &monitor, nullptr)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+WebWindow::WebWindow(WindowSpec spec, const WindowServices& services)
+    : spec_(std::move(spec)),
+      services_(services),
+      content_(adopt(webkit_user_content_manager_new())) {
+  add_scripts();
+  view_ = adopt(WEBKIT_WEB_VIEW(
+      g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", services_.web_context,
+                                     "user-content-manager", content_.get(), nullptr))));
+  g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, spec_.title.c_str());
+  GdkGeometry geometry{};
+  geometry.min_width = spec_.min_inner_size.width;
+  geometry.min_height = spec_.min_inner_size.height;
+  gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  gtk_window_set_default_size(window_, spec_.inner_size.width, spec_.inner_size.height);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_.get()));
+  restore_state();
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_configure), this);
+  destroy_handler_ = g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  const std::string page = std::string(kHome) + spec_.page;
+  webkit_web_view_load_uri(view_.get(), page.c_str());
+}
+
+WebWindow::~WebWindow() {
+  // Nothing of the web view may call back into this window any more.
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
+  g_signal_handlers_disconnect_by_data(content_.get(), this);
+  if (!window_) return;
+  g_signal_handler_disconnect(window_, destroy_handler_);
+  gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+void WebWindow::add_scripts() {
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      content_.get(), kBridgeHandler, kBridgeWorld);
+  const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
+  g_signal_connect(content_.get(), signal.c_str(), G_CALLBACK(on_message), this);
+  add_script(content_.get(), bridge_script(), kBridgeWorld);
+  add_script(content_.get(), page_shell_script(kAppScheme, kAppHost, spec_.label), nullptr);
+  if (spec_.init_script) add_script(content_.get(), *spec_.init_script, nullptr);
+}
+
+void WebWindow::restore_state() {
+  if (!services_.states) return;
+  auto state = services_.states->get(spec_.label);
+  if (!state) return;
+  state->width = std::max(state->width, spec_.min_inner_size.width);
+  state->height = std::max(state->height, spec_.min_inner_size.height);
+  normal_ = *state;
+  gtk_window_set_default_size(window_, state->width, state->height);
+  if (on_a_monitor(*state)) gtk_window_move(window_, state->x, state->y);
+  gtk_window_set_decorated(window_, state->decorated);
+  if (state->maximized) gtk_window_maximize(window_);
+  if (state->fullscreen) gtk_window_fullscreen(window_);
+  services_.states->put(spec_.label, *state);
+}
+
+void WebWindow::record_state() {
+  if (!services_.states || !gtk_widget_get_visible(GTK_WIDGET(window_))) return;
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
+  const GdkWindowState flags = surface ? gdk_window_get_state(surface) : GdkWindowState{};
+  normal_.maximized = (flags & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  normal_.fullscreen = (flags & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  normal_.decorated = gtk_window_get_decorated(window_) != FALSE;
+  // The size and position to come back to are those of the window in its normal state.
+  if (!normal_.maximized && !normal_.fullscreen && !(flags & GDK_WINDOW_STATE_ICONIFIED)) {
+    gtk_window_get_position(window_, &normal_.x, &normal_.y);
+    gtk_window_get_size(window_, &normal_.width, &normal_.height);
+  }
+  services_.states->put(spec_.label, normal_);
+}
+
+void WebWindow::save_state() {
+  if (!services_.states) return;
+  record_state();
+  (void)services_.states->save();
+}
+
+void WebWindow::hide() {
+  save_state();
+  gtk_widget_hide(GTK_WIDGET(window_));
+}
+
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  WindowEvent event{self->spec_.label, WindowEvent::Kind::CloseRequested};
+  if (self->services_.on_event) self->services_.on_event(event);
+  if (event.close_refused) return TRUE;
+  self->save_state();
+  return FALSE;
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  self->window_ = nullptr;
+  WindowEvent event{self->spec_.label, WindowEvent::Kind::Destroyed};
+  if (self->services_.on_event) self->services_.on_event(event);
+  // Last: the app drops this window.
+  self->services_.on_destroyed(self->spec_.label);
+}
+
+gboolean WebWindow::on_configure(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<WebWindow*>(data)->record_state();
+  return FALSE;
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const auto url = url::Url::parse(uri ? uri : "");
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // A page never gets a window of its own.
+    if (url && self->spec_.on_new_window) self->spec_.on_new_window(*url);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (!self->spec_.on_navigation) return FALSE;
+  if (url && self->spec_.on_navigation(*url)) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value,
+                               WebKitScriptMessageReply* reply, gpointer data) {
+  const auto* self = static_cast<WebWindow*>(data);
+  auto responder = std::make_shared<Responder>(reply, jsc_value_get_context(value));
+  const Chars text(jsc_value_is_string(value) ? jsc_value_to_string(value) : g_strdup(""));
+  handle_message(
+      BridgeWindow{self->spec_.label, kHome, self->services_.authority, self->services_.on_command},
+      text.get(), [responder](std::string answer) { responder->send(std::move(answer)); });
+  return TRUE;
+}
+
+}  // namespace zub::platform::gtk

@@ -1,0 +1,70 @@
+// A window of the app: a GTK window holding one web view, with the bridge and the page scripts,
+// the navigation and new-window handlers, and the window-state record. Event-loop thread only.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include "manifest/authority.hpp"
+#include "platform/gtk/bridge.hpp"
+#include "platform/gtk/glib_ptr.hpp"
+#include "platform/gtk/window_state.hpp"
+#include "platform/window_spec.hpp"
+
+namespace zub::platform::gtk {
+
+// What the app shares with each of its windows; it outlives them.
+struct WindowServices {
+  WebKitWebContext* web_context;
+  const manifest::Authority& authority;
+  const CommandHandler& on_command;
+  // None when the window-state service is not added.
+  WindowStates* states;
+  std::function<void(WindowEvent&)> on_event;
+  // After the window is gone; the app then drops it.
+  std::function<void(const std::string& label)> on_destroyed;
+};
+
+class WebWindow {
+ public:
+  // Builds the window, shows it and loads the page.
+  WebWindow(WindowSpec spec, const WindowServices& services);
+  WebWindow(const WebWindow&) = delete;
+  WebWindow& operator=(const WebWindow&) = delete;
+  ~WebWindow();
+
+  const std::string& label() const { return spec_.label; }
+  GtkWindow* window() const { return window_; }
+  WebKitWebView* view() const { return view_.get(); }
+
+  void hide();
+  // Notes the window's present size, position and states in the window-state record.
+  void record_state();
+  // Records, then writes the window-state file.
+  void save_state();
+
+ private:
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer self);
+
+  void add_scripts();
+  void restore_state();
+
+  WindowSpec spec_;
+  const WindowServices& services_;
+  Object<WebKitUserContentManager> content_;
+  Object<WebKitWebView> view_;
+  GtkWindow* window_ = nullptr;  // owned by GTK's list of toplevels until destroyed
+  gulong destroy_handler_ = 0;
+  WindowState normal_{};
+};
+
+}  // namespace zub::platform::gtk

@@ -1,0 +1,48 @@
+// What the shell needs to build a window with a web view, and the events it reports of one.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "url/url.hpp"
+
+namespace zub::platform {
+
+// Logical pixels.
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+
+// Asked before every navigation of the window's web view: true lets it proceed.
+using NavigationHandler = std::function<bool(const url::Url&)>;
+// Told of a page's request for a new window; the shell never opens one for a page.
+using NewWindowHandler = std::function<void(const url::Url&)>;
+
+struct WindowSpec {
+  std::string label;
+  // A page of the embedded assets, such as "index.html", served at the app's own origin.
+  std::string page;
+  std::string title;
+  Size inner_size;
+  Size min_inner_size;
+  // Runs in the top frame of every page the window loads, before the page's own scripts.
+  std::optional<std::string> init_script{};
+  // None: every navigation proceeds.
+  NavigationHandler on_navigation{};
+  NewWindowHandler on_new_window{};
+};
+
+struct WindowEvent {
+  enum class Kind { CloseRequested, Destroyed };
+
+  std::string label;
+  Kind kind;
+  // Set by a handler of CloseRequested: the window stays.
+  bool close_refused = false;
+
+  void refuse_close() { close_refused = true; }
+};
+
+}  // namespace zub::platform

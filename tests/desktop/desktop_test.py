@@ -1,0 +1,227 @@
+#!/usr/bin/python3
+"""The real zub-desktop on a desktop of its own (see harness.py). One scenario per run:
+
+  desktop_test.py SCENARIO --app ZUB_DESKTOP --out FOLDER [--zub DESKTOP_ZUB]
+"""
+
+import subprocess
+import sys
+from pathlib import Path
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from harness import (  # noqa: E402
+    Pages, end_with_parent, ended, expect, main, read_json, stderr_lines, wait_for)
+
+# The watch reads the inbox every 10 s; two cycles and the time their requests take.
+WATCH = 30.0
+
+
+class DevZub:
+    """tests/desktop/desktop_zub.cpp on https with the run's certificate."""
+
+    def __init__(self, session, path):
+        work = session.work
+        self.process = subprocess.Popen(
+            [path, "--cert", work / "zub.pem", "--cert-key", work / "zub.key"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, preexec_fn=end_with_parent)
+        session.processes.append(self.process)
+        self.address = self._line("address ")
+        self.key = self._line("key ")
+        self.fingerprint = self._line("fingerprint ")
+
+    def _line(self, prefix):
+        line = self.process.stdout.readline()
+        expect(line.startswith(prefix), f"desktop-zub said {line!r}, not {prefix!r}…")
+        return line[len(prefix):].strip()
+
+    def tell(self, command):
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+        expect(self.process.stdout.readline().strip() == "ok", f"desktop-zub refused {command!r}")
+
+    def seen(self, path):
+        """How many requests for the path the Zub has had."""
+        self.process.stdin.write(f"seen {path}\n")
+        self.process.stdin.flush()
+        return int(self._line("seen "))
+
+
+def pair_by_address(session, pages, zub):
+    """From the welcome screen to the Zub's own page in the main window."""
+    pages.press("Enter Zub's address instead")
+    pages.type_into(session.screen, "Zub's address", zub.address)
+    pages.press("Find Zub")
+    pages.find("heading", name="Is this your Zub?")
+    # The fingerprint sits in spans that WebKit leaves out of the accessible tree; the screenshot
+    # shows it, and the key saved below is the Zub's.
+    session.screen.screenshot("2-fingerprint")
+    pages.press("They match, continue")
+    saved = wait_for("the pairing file",
+                     lambda: session.pairing_file.exists() and read_json(session.pairing_file))
+    expect(saved["addresses"] == [zub.address] and saved["key"] == zub.key, f"saved: {saved}")
+    pages.find("heading", name="Development Zub")
+
+
+def pairing(session, options):
+    """First run, pairing by address, signing in on the Zub, the inbox, and the bridge refusal."""
+    zub = DevZub(session, options["--zub"])
+    app = session.start_app()
+    pages = Pages(app.pid)
+    screen = session.screen
+
+    pages.find("heading", name="Welcome to Zub")
+    screen.screenshot("1-welcome")
+    expect(not session.pairing_file.exists(), "a pairing file before any pairing")
+
+    # The search loop finds the Zub once it is trusted, and the window shows the Zub's own page.
+    pair_by_address(session, pages, zub)
+    pages.text_containing(zub.fingerprint)
+    screen.screenshot("3-zub-page")
+
+    # Signing in on the Zub's page sets its cookie in the web view; the watch then reads the inbox.
+    item = session.tray(app.pid)
+    expect(item.tooltip() == "Zub", f"tooltip at start: {item.tooltip()!r}")
+    zub.tell("inbox 3")
+    pages.press("Sign in")
+    pages.text_containing("You are signed in.")
+    wait_for("the tooltip with the first count",
+             lambda: item.tooltip() == "Zub: 3 waiting in your inbox", WATCH)
+    expect(session.bus.received() == [], f"notified at the first count: {session.bus.received()}")
+    zub.tell("inbox 5")
+    wait_for("the tooltip with the grown count",
+             lambda: item.tooltip() == "Zub: 5 waiting in your inbox", WATCH)
+    notified = wait_for("the notification", session.bus.received, 5.0)
+    expect(notified == [("Zub", "Zub needs you", "2 new things are in your inbox.")],
+           f"notifications: {notified}")
+    screen.screenshot("4-signed-in")
+
+    # A page of the Zub that calls the bridge is refused, and nothing changes.
+    before = session.pairing_file.read_bytes()
+    zub.tell("page bridge")
+    item.choose("Look for Zub again")
+    pages.text_containing("Answer view: Command view not allowed by ACL")
+    pages.text_containing("Answer forget: Command forget_zub not allowed by ACL")
+    pages.text_containing('Marker: {"system":"Linux"} frozen true, shell global undefined, '
+                          'handler undefined')
+    screen.screenshot("5-bridge-refused")
+    expect(session.pairing_file.read_bytes() == before, "the pairing file changed")
+
+    # Links: a page of the saved address never opens outside the app and no window opens for
+    # it; another site opens with the system's handler while the window stays where it is.
+    pages.find("link", name="This Zub in a new window").queryAction().doAction(0)
+    pages.find("link", name="Another site").queryAction().doAction(0)
+    wait_for("the link opened outside", session.opened, 10.0)
+    expect(session.opened() == ["https://example.com/page"], f"opened: {session.opened()}")
+    pages.text_containing("Answer view: Command view not allowed by ACL")
+    expect(screen.windows("Zub") == [screen.window("Zub")], "another window opened")
+    expect(app.poll() is None, "the app ended")
+
+
+def lifecycle(session, options):
+    """Closing hides, the tray and a second launch bring the window back, Quit ends with 0."""
+    screen = session.screen
+    app = session.start_app()
+    pages = Pages(app.pid)
+    pages.find("heading", name="Welcome to Zub")
+    main_window = screen.window("Zub")
+    item = session.tray(app.pid)
+    expect(item.tooltip() == "Zub", f"tooltip: {item.tooltip()!r}")
+    menu = [(label, kind) for _, label, kind in item.menu()]
+    expect(menu == [("Open Zub", "standard"), ("Zub's addresses\u2026", "standard"),
+                    ("Look for Zub again", "standard"), ("", "separator"),
+                    ("Quit Zub", "standard")], f"tray menu: {menu}")
+    expect(not item.property("ItemIsMenu"), "a left click would open the menu")
+    icons = [(width, height) for width, height, _ in item.property("IconPixmap")]
+    expect(icons == [(32, 32)], f"tray icon images: {icons}")
+
+    screen.request_close(main_window)
+    wait_for("the main window to hide", lambda: not screen.windows("Zub"), 10.0)
+    expect(app.poll() is None, "closing the main window ended the app")
+    expect(main_window in screen.windows("Zub", visible_only=False),
+           "the main window was destroyed rather than hidden")
+    screen.screenshot("1-hidden")
+
+    item.activate()
+    expect(screen.window("Zub", 10.0) == main_window, "a left click showed another window")
+    pages.find("heading", name="Welcome to Zub")
+
+    screen.request_close(main_window)
+    wait_for("the main window to hide again", lambda: not screen.windows("Zub"), 10.0)
+    second = session.start_app("--from-test", "an argument")
+    expect(ended(second) == 0, f"the second launch ended with {second.returncode}")
+    expect(stderr_lines(second) == [], f"the second launch wrote {stderr_lines(second)}")
+    expect(screen.window("Zub", 10.0) == main_window, "the second launch showed another window")
+    expect(len(session.bus.registered()) == 1, "the second launch registered a tray item")
+    screen.screenshot("2-back-after-second-launch")
+
+    item.choose("Zub's addresses\u2026")
+    addresses = screen.window("Zub's addresses")
+    pages.find("heading", name="Zub's addresses", frame="Zub's addresses")
+    expect(screen.geometry(addresses)[2:] == (480, 560),
+           f"addresses window size {screen.geometry(addresses)}")
+    screen.screenshot("3-addresses-window")
+    item.choose("Zub's addresses\u2026")
+    expect(screen.windows("Zub's addresses", visible_only=False) == [addresses],
+           "choosing the item again built a second window")
+    screen.request_close(addresses)
+    wait_for("the addresses window to be destroyed",
+             lambda: not screen.windows("Zub's addresses", visible_only=False), 10.0)
+    item.choose("Zub's addresses\u2026")
+    again = screen.window("Zub's addresses")
+    expect(again != addresses, "the addresses window came back instead of a new one")
+
+    item.choose("Quit Zub")
+    expect(ended(app) == 0, f"Quit ended the app with {app.returncode}")
+    expect(not session.pairing_file.exists(), "Quit wrote a pairing file")
+
+
+def corrupt_pairing_file(session, options):
+    """A pairing file that does not parse stops the start: 101, one line, nothing shown."""
+    session.data_folder.mkdir(parents=True)
+    session.pairing_file.write_text('{"key": "abc", "addresses": [')
+    before = session.pairing_file.read_bytes()
+    app = session.start_app()
+    code = ended(app)
+    expect(code == 101, f"exit code {code}")
+    lines = stderr_lines(app)
+    expect(len(lines) == 1, f"standard error: {lines}")
+    expect(session.pairing_file.read_bytes() == before, "the pairing file changed")
+    expect(session.bus.registered() == [], "a tray item was registered")
+    expect(session.screen.windows("Zub", visible_only=False) == [], "a window is left")
+    session.screen.screenshot("1-nothing-shown")
+
+
+def window_state(session, options):
+    """Size and position come back after a restart; the hidden state does not."""
+    screen = session.screen
+    app = session.start_app()
+    Pages(app.pid).find("heading", name="Welcome to Zub")
+    main_window = screen.window("Zub")
+    expect(screen.geometry(main_window)[2:] == (1120, 780),
+           f"first size {screen.geometry(main_window)}")
+    screen.xdotool("windowsize", "--sync", main_window, 900, 650)
+    screen.xdotool("windowmove", "--sync", main_window, 130, 90)
+    wait_for("the moved and resized window",
+             lambda: screen.geometry(main_window) == (130, 90, 900, 650), 10.0)
+    screen.request_close(main_window)
+    wait_for("the main window to hide", lambda: not screen.windows("Zub"), 10.0)
+    session.tray(app.pid).choose("Quit Zub")
+    expect(ended(app) == 0, f"Quit ended the app with {app.returncode}")
+    state = read_json(session.data_folder / ".window-state.json")
+    expect("visible" not in str(state).lower(), f"the window state records visibility: {state}")
+
+    again = session.start_app()
+    Pages(again.pid).find("heading", name="Welcome to Zub")
+    restored = screen.window("Zub")
+    wait_for("the restored size and position",
+             lambda: screen.geometry(restored) == (130, 90, 900, 650), 10.0)
+    screen.screenshot("1-restored")
+    session.tray(again.pid).choose("Quit Zub")
+    expect(ended(again) == 0, f"Quit ended the app with {again.returncode}")
+
+
+if __name__ == "__main__":
+    main({"pairing": pairing, "lifecycle": lifecycle,
+          "corrupt_pairing_file": corrupt_pairing_file, "window_state": window_state})

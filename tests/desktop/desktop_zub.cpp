@@ -1,0 +1,95 @@
+// A development Zub for the desktop tests, on https with the certificate it is given, driven
+// through standard input, one command a line:
+//   "inbox N"      "/trpc/status" reports N
+//   "page bridge"  "/" serves a page that calls the app's command bridge and shows the answers
+//   "page proper"  "/" serves the Zub's own page again
+//   "seen PATH"    prints "seen N", the number of requests for the path so far
+// Once it listens it prints "address A", "key K" and "fingerprint F"; after each command "ok". It
+// ends when its standard input does.
+#include <algorithm>
+#include <charconv>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "dev-zub/dev_zub.hpp"
+
+namespace {
+
+// Shows what a page of the Zub gets from the shell: the page marker, whether the app's own
+// global or the bridge's message handler is there, and the bridge's answers to two commands.
+constexpr std::string_view kBridgePage = R"html(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Bridge check</title></head>
+<body><h1>Bridge check</h1>
+<p id="marker">waiting</p>
+<p id="view">waiting</p>
+<p id="forget">waiting</p>
+<p><a href="/elsewhere" target="_blank">This Zub in a new window</a></p>
+<p><a href="https://example.com/page">Another site</a></p>
+<script>
+  const marker = window.__ZUB_DESKTOP__;
+  document.getElementById("marker").textContent =
+    "Marker: " + JSON.stringify(marker) + " frozen " + Object.isFrozen(marker) +
+    ", shell global " + typeof window.__ZUB_SHELL__ +
+    ", handler " + typeof (window.webkit && window.webkit.messageHandlers &&
+                           window.webkit.messageHandlers.zub);
+  document.addEventListener("zub:answer", (event) => {
+    const answer = JSON.parse(event.detail);
+    const place = answer.id === 1 ? "view" : "forget";
+    document.getElementById(place).textContent =
+      "Answer " + place + ": " + ("error" in answer ? answer.error : JSON.stringify(answer.ok));
+  });
+  const call = (id, cmd) => document.dispatchEvent(
+    new CustomEvent("zub:invoke", { detail: JSON.stringify({ id, cmd, args: {} }) }));
+  call(1, "view");
+  call(2, "forget_zub");
+</script></body></html>
+)html";
+
+std::optional<std::uint32_t> number(std::string_view text) {
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5 || std::string_view(argv[1]) != "--cert" ||
+      std::string_view(argv[3]) != "--cert-key") {
+    std::cerr << "usage: desktop-zub --cert FILE --cert-key FILE\n";
+    return 2;
+  }
+  zub::dev_zub::Options options;
+  options.tls = zub::dev_zub::Tls{argv[2], argv[4]};
+  auto zub = zub::dev_zub::DevZub::start(options);
+  if (!zub) {
+    std::cerr << "desktop-zub: " << zub.error() << "\n";
+    return 1;
+  }
+  std::cout << "address " << zub->address() << "\nkey " << zub->key() << "\nfingerprint "
+            << zub->fingerprint() << std::endl;
+  for (std::string line; std::getline(std::cin, line);) {
+    if (line.starts_with("inbox ")) {
+      const auto inbox = number(std::string_view(line).substr(6));
+      if (!inbox) continue;
+      zub->set_inbox(*inbox);
+    } else if (line == "page bridge") {
+      zub->misbehave("/", {.body = std::string(kBridgePage)});
+    } else if (line == "page proper") {
+      zub->behave();
+    } else if (line.starts_with("seen ")) {
+      const auto seen = zub->seen();
+      const auto path = line.substr(5);
+      std::cout << "seen " << std::ranges::count_if(seen, [&](const auto& request) {
+        return request.path == path;
+      }) << std::endl;
+      continue;
+    } else {
+      continue;
+    }
+    std::cout << "ok" << std::endl;
+  }
+  return 0;
+}

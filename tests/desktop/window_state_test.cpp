@@ -1,0 +1,84 @@
+#include "platform/gtk/window_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace zub::platform::gtk {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowStateFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ =
+        fs::temp_directory_path() /
+        ("zub-window-state-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  fs::path file() const { return folder_ / "app" / ".window-state.json"; }
+  void write(const std::string& text) const {
+    fs::create_directories(file().parent_path());
+    std::ofstream(file()) << text;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(WindowStateFile, WhatIsSavedComesBackInANewRecord) {
+  const WindowState main{130, 90, 900, 650, false, true, false};
+  const WindowState addresses{-20, 5, 480, 560, true, false, true};
+  {
+    WindowStates states(file());
+    EXPECT_EQ(states.get("main"), std::nullopt);
+    states.put("main", main);
+    states.put("addresses", addresses);
+    ASSERT_TRUE(states.save());
+  }
+  const WindowStates again(file());
+  EXPECT_EQ(again.get("main"), main);
+  EXPECT_EQ(again.get("addresses"), addresses);
+  EXPECT_FALSE(fs::exists(fs::path(file()) += ".new"));
+}
+
+TEST_F(WindowStateFile, ALaterRecordReplacesTheEarlierOne) {
+  WindowStates states(file());
+  states.put("main", {1, 2, 300, 400, false, true, false});
+  states.put("main", {5, 6, 700, 800, true, true, false});
+  EXPECT_EQ(states.get("main"), (WindowState{5, 6, 700, 800, true, true, false}));
+}
+
+TEST_F(WindowStateFile, AnUnreadableFileOrEntryIsNoRecord) {
+  for (const std::string text : {
+           "",
+           "not json",
+           "[]",
+           R"({"main": 5})",
+           R"({"main": {"x": 1, "y": 2, "width": 300, "height": 400}})",
+           R"({"main": {"x": 1, "y": 2, "width": 300, "height": 400, "maximized": 0,)"
+           R"( "decorated": true, "fullscreen": false}})",
+           R"({"main": {"x": 1.5, "y": 2, "width": 300, "height": 400, "maximized": false,)"
+           R"( "decorated": true, "fullscreen": false}})",
+           R"({"main": {"x": 1, "y": 2, "width": 0, "height": 400, "maximized": false,)"
+           R"( "decorated": true, "fullscreen": false}})",
+       }) {
+    write(text);
+    EXPECT_EQ(WindowStates(file()).get("main"), std::nullopt) << text;
+  }
+}
+
+TEST_F(WindowStateFile, AGoodEntryIsReadBesideABadOne) {
+  write(R"({"main": {"x": 1, "y": 2, "width": 300, "height": 400, "maximized": false,)"
+        R"( "decorated": true, "fullscreen": false, "visible": false}, "addresses": []})");
+  const WindowStates states(file());
+  EXPECT_EQ(states.get("main"), (WindowState{1, 2, 300, 400, false, true, false}));
+  EXPECT_EQ(states.get("addresses"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zub::platform::gtk

@@ -171,15 +171,18 @@ TEST_F(HubSignIn, AHubThatDoesNotAnswerFails) {
   EXPECT_EQ(delivered()["hub_failure"], kNoAccount);
 }
 
-TEST_F(HubSignIn, SigningInAgainClearsTheLastOutcome) {
+TEST_F(HubSignIn, SigningInAgainClearsTheLastOutcomeAndTheCandidate) {
   hub->answer(kId, {.status = 404, .body = {}});
   hand_off();
   EXPECT_EQ(delivered()["hub_failure"], kNotListed);
+  auto typed = start_zub();
+  ASSERT_TRUE(harness->call("find_zub", {{"address", typed.address()}}));
   ASSERT_EQ(harness->call("sign_in_with_hub"), "null");
   const auto view = harness->view();
   EXPECT_EQ(view["hub_failure"], nullptr);
   EXPECT_EQ(view["from_hub"], nullptr);
   EXPECT_TRUE(harness->shell->state.lock()->hub_pending);
+  EXPECT_EQ(harness->call("trust_zub"), std::unexpected(json("Find Zub first.")));
 }
 
 TEST_F(HubSignIn, WhilePairedItIsRefusedAndNothingChanges) {
@@ -193,9 +196,19 @@ TEST_F(HubSignIn, WhilePairedItIsRefusedAndNothingChanges) {
 }
 
 TEST_F(HubSignIn, WithoutAMainWindowThePendingStateStays) {
+  {
+    auto state = harness->shell->state.lock();
+    state->candidate = zub::Proven{zub->address(), zub->key()};
+    state->from_hub = shell::Found{kSent, zub->fingerprint()};
+    state->hub_failure = kNotListed;
+  }
   harness->platform.close_window("main");
   EXPECT_EQ(harness->call("sign_in_with_hub"), std::unexpected(json("The window is gone.")));
-  EXPECT_TRUE(harness->shell->state.lock()->hub_pending);
+  auto state = harness->shell->state.lock();
+  EXPECT_TRUE(state->hub_pending);
+  EXPECT_EQ(state->candidate, std::nullopt);
+  EXPECT_EQ(state->from_hub, std::nullopt);
+  EXPECT_EQ(state->hub_failure, std::nullopt);
 }
 
 TEST_F(HubSignIn, AHubUrlThatDoesNotParseGivesTheParsersText) {

@@ -10,7 +10,8 @@ const std::string kA = "https://a.example:8443";
 const std::string kB = "https://b.example";
 const std::string kKey = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
 
-enum class State { Idle, AtTheHub, Connected, Looking };
+// PairedAtTheHub: a Zub was paired while a hub sign-in was at the hub, whose flag stays set.
+enum class State { Idle, AtTheHub, Connected, Looking, PairedAtTheHub };
 
 // What became of a navigation.
 enum class Became { Loaded, Opened, Dropped, HubTask };
@@ -22,7 +23,9 @@ struct NavigationCase {
 };
 
 std::ostream& operator<<(std::ostream& out, const NavigationCase& c) {
-  return out << c.url;
+  constexpr const char* kStates[] = {"idle", "at-the-hub", "connected", "looking",
+                                     "paired-at-the-hub"};
+  return out << kStates[static_cast<int>(c.state)] << " " << c.url;
 }
 
 class Navigation : public ::testing::TestWithParam<NavigationCase> {};
@@ -32,7 +35,8 @@ TEST_P(Navigation, FollowsThePolicy) {
   // The hub does not answer, so a hub task that starts ends with the first failure message.
   const auto silent = silent_address();
   const auto hub_url = "https://localhost:" + silent.substr(silent.rfind(':') + 1);
-  const bool paired = c.state == State::Connected || c.state == State::Looking;
+  const bool paired =
+      c.state == State::Connected || c.state == State::Looking || c.state == State::PairedAtTheHub;
   Harness harness({.zub = paired ? std::optional(testing::paired(kKey, {kA, kB})) : std::nullopt,
                    .main_url = "zub-app://localhost/start",
                    .hub_url = hub_url,
@@ -40,7 +44,7 @@ TEST_P(Navigation, FollowsThePolicy) {
   {
     auto state = harness.shell->state.lock();
     if (c.state == State::Connected) state->phase = shell::Connected{kA};
-    state->hub_pending = c.state == State::AtTheHub;
+    state->hub_pending = c.state == State::AtTheHub || c.state == State::PairedAtTheHub;
   }
   const std::string url = c.url == "hub" ? hub_url + "/sign-in?next=%2F" : c.url;
   harness.platform.user_navigates("main", *url::Url::parse(url));
@@ -96,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The hub's pages only while a sign-in is at the hub.
         NavigationCase{State::AtTheHub, "hub", Became::Loaded},
         NavigationCase{State::Idle, "hub", Became::Opened},
+        NavigationCase{State::PairedAtTheHub, "hub", Became::Opened},
         // Hub return URLs.
         NavigationCase{State::AtTheHub, "https://z123456789.zubs.test/done?x=1#y", Became::HubTask},
         NavigationCase{State::AtTheHub, "https://Z0AB9CD8EF.ZUBS.TEST/", Became::HubTask},
@@ -110,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationCase{State::AtTheHub, "https://x.z123456789.zubs.test/", Became::Opened},
         NavigationCase{State::AtTheHub, "https://z123456789zubs.test/", Became::Opened},
         NavigationCase{State::Idle, "https://z123456789.zubs.test/", Became::Opened},
-        NavigationCase{State::Connected, "https://z123456789.zubs.test/", Became::Opened}));
+        NavigationCase{State::Connected, "https://z123456789.zubs.test/", Became::Opened},
+        NavigationCase{State::PairedAtTheHub, "https://z123456789.zubs.test/", Became::Opened}));
 
 TEST(NewWindow, IsNeverOpenedInTheApp) {
   Harness harness({.zub = paired(kKey, {kA, kB})});

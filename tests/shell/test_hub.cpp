@@ -64,7 +64,9 @@ std::vector<HubRequest> TestHub::seen() const {
 
 Port443::Port443() {
   lock_file_ = open("/tmp/zub-tests-port-443.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-  if (lock_file_ < 0 || flock(lock_file_, LOCK_EX) != 0) {
+  if (lock_file_ < 0) throw std::runtime_error("could not open the lock of port 443");
+  if (flock(lock_file_, LOCK_EX) != 0) {
+    close(lock_file_);
     throw std::runtime_error("could not take the lock of port 443");
   }
 }

@@ -12,15 +12,18 @@ std::expected<Listed, LookupFailure> look_up(const zub::HttpClient& hub_client,
       .headers = {},
       .body = {},
   };
+  const auto listed_status = [](long status) { return status >= 200 && status <= 299; };
   const auto answer = hub_client.send(request);
   if (!answer) {
-    return std::unexpected(answer.error().when == zub::HttpFailure::When::BeforeHead
-                               ? LookupFailure::NoAnswer
-                               : LookupFailure::Unreadable);
+    const auto& failure = answer.error();
+    if (failure.when == zub::HttpFailure::When::BeforeHead) {
+      return std::unexpected(LookupFailure::NoAnswer);
+    }
+    // The status decides before the body is read, even when the body then breaks off.
+    return std::unexpected(listed_status(failure.status) ? LookupFailure::Unreadable
+                                                         : LookupFailure::NotListed);
   }
-  if (answer->status < 200 || answer->status > 299) {
-    return std::unexpected(LookupFailure::NotListed);
-  }
+  if (!listed_status(answer->status)) return std::unexpected(LookupFailure::NotListed);
   auto listed = read_listed(answer->body);
   if (!listed) return std::unexpected(LookupFailure::Unreadable);
   return std::move(*listed);

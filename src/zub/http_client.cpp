@@ -181,9 +181,11 @@ std::expected<Response, HttpFailure> HttpClient::send(const Request& request) co
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer.response.status);
     outcome = std::move(transfer.response);
   } else {
-    outcome = std::unexpected(HttpFailure{
+    HttpFailure failure{
         transfer.head_complete ? HttpFailure::When::InBody : HttpFailure::When::BeforeHead,
-        *error != '\0' ? error : curl_easy_strerror(result)});
+        *error != '\0' ? error : curl_easy_strerror(result)};
+    if (transfer.head_complete) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &failure.status);
+    outcome = std::unexpected(std::move(failure));
   }
   // Drop the pointers into this call's locals; the open connections stay with the handle.
   curl_easy_reset(easy);

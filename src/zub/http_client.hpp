@@ -40,6 +40,7 @@ struct HttpFailure {
   };
   When when = When::BeforeHead;
   std::string message;
+  long status = 0;  // the answer's status, once its head came
 };
 
 class HttpClient {

@@ -282,8 +282,10 @@ class Screen:
             fcntl.flock(turn, fcntl.LOCK_EX)
             read, write = os.pipe()
             self.server = subprocess.Popen(
+                # -noreset: a restarted app must not meet the server resetting after the last
+                # client of the previous one left.
                 ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten",
-                 "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                 "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                 preexec_fn=end_with_parent)
             os.close(write)
             with os.fdopen(read) as answer:

@@ -14,19 +14,25 @@ bool sodium_ready() {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> decode_base64url(std::string_view text) {
-  // libsodium's decoder is strict for this variant (padding, foreign characters and stray
-  // bits are refused) as long as no characters are marked ignorable.
-  std::vector<std::uint8_t> bytes(text.size() * 3 / 4 + 1);
+std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text, Base64 alphabet) {
+  // libsodium's decoder is strict (foreign characters, stray bits and, without padding,
+  // padding are refused) as long as no characters are marked ignorable.
+  const int variant = alphabet == Base64::UrlNoPadding ? sodium_base64_VARIANT_URLSAFE_NO_PADDING
+                                                       : sodium_base64_VARIANT_ORIGINAL;
+  std::vector<std::uint8_t> bytes(text.size() * 3 / 4 + 3);
   std::size_t length = 0;
   const char* end = nullptr;
   if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length,
-                        &end, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0 ||
+                        &end, variant) != 0 ||
       end != text.data() + text.size()) {
     return std::nullopt;
   }
   bytes.resize(length);
   return bytes;
+}
+
+std::optional<std::vector<std::uint8_t>> decode_base64url(std::string_view text) {
+  return decode_base64(text, Base64::UrlNoPadding);
 }
 
 std::string encode_base64url(std::span<const std::uint8_t> bytes) {

@@ -16,6 +16,8 @@ using KeyBytes = std::array<std::uint8_t, 32>;
 
 // Strict base64url without padding: any other character, padding, a lone last character or
 // non-zero spare bits make the text invalid.
+enum class Base64 { UrlNoPadding, Original };
+std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text, Base64 alphabet);
 std::optional<std::vector<std::uint8_t>> decode_base64url(std::string_view text);
 std::string encode_base64url(std::span<const std::uint8_t> bytes);
 

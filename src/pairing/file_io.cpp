@@ -4,26 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
+
+#include "runtime/unique_fd.hpp"
 
 namespace zub::pairing {
 namespace {
 
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now, so that a write error reported only at close is not lost.
-  int close() { return ::close(std::exchange(fd_, -1)); }
-
- private:
-  int fd_;
-};
+using runtime::UniqueFd;
 
 std::error_code last_error() {
   return {errno, std::system_category()};

@@ -9,10 +9,12 @@
 #include <string_view>
 #include <system_error>
 
-#include "updates/unique_fd.hpp"
+#include "runtime/unique_fd.hpp"
 #include "updates/zip.hpp"
 
 namespace zub::updates {
+
+using runtime::UniqueFd;
 namespace {
 
 constexpr std::string_view kInstallerName = "zub-installer";

@@ -1,5 +1,7 @@
 #include "updates/minisign.hpp"
 
+#include "keys/keys.hpp"
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -13,16 +15,7 @@ constexpr std::string_view kUntrusted = "untrusted comment:";
 constexpr std::string_view kTrusted = "trusted comment: ";
 
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
-  std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length,
-                        &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  bytes.resize(length);
-  return bytes;
+  return keys::decode_base64(text, keys::Base64::Original);
 }
 
 // The lines of a decoded file; a file may end in a line break, and lines in "\r\n".

@@ -9,9 +9,11 @@
 #include <string_view>
 #include <system_error>
 
-#include "updates/unique_fd.hpp"
+#include "runtime/unique_fd.hpp"
 
 namespace zub::updates {
+
+using runtime::UniqueFd;
 namespace {
 
 struct ArchiveFree {

@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
-namespace zub::updates {
+#include <utility>
+
+namespace zub::runtime {
 
 class UniqueFd {
  public:
@@ -14,9 +16,11 @@ class UniqueFd {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
+  // Closes now, so that a write error reported only at close is not lost.
+  int close() { return ::close(std::exchange(fd_, -1)); }
 
  private:
   int fd_;
 };
 
-}  // namespace zub::updates
+}  // namespace zub::runtime

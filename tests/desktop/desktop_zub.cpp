@@ -2,7 +2,10 @@
 // through standard input, one command a line:
 //   "inbox N"      "/trpc/status" reports N
 //   "page bridge"  "/" serves a page that calls the app's command bridge and shows the answers
-//   "page proper"  "/" serves the Zub's own page again
+//   "page frames"  "/" serves a page with a frame of another origin of the same server
+//                  ("https://localhost:PORT"), a srcdoc frame and a link to another site
+//   "page proper"  "/" serves the Zub's own page again, and every path answers again
+//   "stall PATH"   requests for the path get no answer
 //   "seen PATH"    prints "seen N", the number of requests for the path so far
 // Once it listens it prints "address A", "key K" and "fingerprint F"; after each command "ok". It
 // ends when its standard input does.
@@ -46,6 +49,19 @@ constexpr std::string_view kBridgePage = R"html(<!doctype html>
 </script></body></html>
 )html";
 
+// The frames are the page's own business; the link is the main window's.
+std::string frames_page(std::uint16_t port) {
+  return R"html(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Frames</title></head>
+<body><h1>Frames</h1>
+<iframe title="Another origin" src="https://localhost:)html" +
+         std::to_string(port) + R"html(/trpc/identity"></iframe>
+<iframe title="Written here" srcdoc="<p>Inside the srcdoc frame</p>"></iframe>
+<p><a href="https://example.com/framed">Another site</a></p>
+</body></html>
+)html";
+}
+
 std::optional<std::uint32_t> number(std::string_view text) {
   std::uint32_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -77,8 +93,12 @@ int main(int argc, char** argv) {
       zub->set_inbox(*inbox);
     } else if (line == "page bridge") {
       zub->misbehave("/", {.body = std::string(kBridgePage)});
+    } else if (line == "page frames") {
+      zub->misbehave("/", {.body = frames_page(zub->port())});
     } else if (line == "page proper") {
       zub->behave();
+    } else if (line.starts_with("stall ")) {
+      zub->misbehave(line.substr(6), {.never_answer = true});
     } else if (line.starts_with("seen ")) {
       const auto seen = zub->seen();
       const auto path = line.substr(5);

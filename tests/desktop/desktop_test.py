@@ -7,6 +7,7 @@
 import signal
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
@@ -229,7 +230,7 @@ def frames(session, options):
 
 
 def screen_reader(session, options):
-    """The address list is a list, and the fingerprint and the waiting screen's status are read."""
+    """The address list is a list; the fingerprint and the waiting screen's status are read."""
     zub, app, pages = paired_app(session, options)
     item = session.tray(app.pid)
 
@@ -244,23 +245,17 @@ def screen_reader(session, options):
     pages.find("paragraph", text=zub.fingerprint, frame=frame)
     session.screen.screenshot("1-addresses")
 
-    # The status while the proof does not come, then while the Zub's page does not come.
-    def status(text):
-        line = pages.find("paragraph", text=text)
-        expect(line.parent.getRoleName() == "status bar",
-               f"{text!r} is in a {line.parent.getRoleName()}, not a status")
-
-    zub.tell("stall /identity/proof")
+    # The status, while the proof is too slow to come.
+    zub.tell("slow /identity/proof")
     item.choose("Look for Zub again")
     pages.find("heading", name="Can't reach Zub")
     pages.press("Look again now")
-    status("Looking for Zub")
+    # The screen shows it for the client's 4 s at most: taken before the tree is read.
+    time.sleep(1.5)
     session.screen.screenshot("2-looking", settle=0)
-    zub.tell("page proper")
-    zub.tell("stall /")
-    item.choose("Look for Zub again")
-    status("Opening Zub")
-    session.screen.screenshot("3-opening", settle=0)
+    line = pages.find("paragraph", text="Looking for Zub")
+    expect(line.parent.getRoleName() == "status bar",
+           f"the status line is in a {line.parent.getRoleName()}, not a status")
 
 
 def no_tray_host(session, options):

@@ -5,12 +5,13 @@
 //   "page frames"  "/" serves a page with a frame of another origin of the same server
 //                  ("https://localhost:PORT"), a srcdoc frame and a link to another site
 //   "page proper"  "/" serves the Zub's own page again, and every path answers again
-//   "stall PATH"   requests for the path get no answer
+//   "slow PATH"    requests for the path are answered after 20 s
 //   "seen PATH"    prints "seen N", the number of requests for the path so far
 // Once it listens it prints "address A", "key K" and "fingerprint F"; after each command "ok". It
 // ends when its standard input does.
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -103,8 +104,9 @@ int main(int argc, char** argv) {
       zub->misbehave("/", {.body = frames_page(zub->port())});
     } else if (line == "page proper") {
       zub->behave();
-    } else if (line.starts_with("stall ")) {
-      zub->misbehave(line.substr(6), {.never_answer = true});
+    } else if (line.starts_with("slow ")) {
+      // Long past the app's patience, yet each held request lets its server thread go again.
+      zub->misbehave(line.substr(5), {.delay = std::chrono::seconds(20)});
     } else if (line.starts_with("seen ")) {
       const auto seen = zub->seen();
       const auto path = line.substr(5);

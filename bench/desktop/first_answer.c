@@ -9,9 +9,9 @@
 
 typedef struct _WebKitScriptMessageReply WebKitScriptMessageReply;
 typedef struct _JSCValue JSCValue;
-typedef void (*ReturnValue)(WebKitScriptMessageReply *, JSCValue *);
+typedef void (*ReturnValue)(WebKitScriptMessageReply*, JSCValue*);
 
-void webkit_script_message_reply_return_value(WebKitScriptMessageReply *reply, JSCValue *value) {
+void webkit_script_message_reply_return_value(WebKitScriptMessageReply* reply, JSCValue* value) {
   static atomic_flag noted = ATOMIC_FLAG_INIT;
   if (!atomic_flag_test_and_set(&noted)) {
     struct timespec now;

@@ -194,6 +194,9 @@ def compare(session, options):
     bare.report("the page's script message")
     print(f"ratios app/bare: start {app.start_median() / bare.start_median():.2f} (goal 0.90), "
           f"tree PSS {app.pss_median() / bare.pss_median():.2f} (goal 0.80)")
+    # The two of a round ran next to each other, so their ratio shares the round's load.
+    paired = statistics.median(a / b for a, b in zip(app.starts, bare.starts))
+    print(f"start ratio within a round (median): {paired:.2f}")
 
 
 def resident(root):

@@ -93,8 +93,13 @@ std::string SigningKey::public_key() const {
 std::string SigningKey::sign(const Bytes& package, const std::string& trusted_comment,
                              bool legacy) const {
   const auto file = folder_.path() / "package";
-  const auto signature = folder_.path() / "package.minisig";
   write_file(file, package);
+  return sign_file(file, trusted_comment, legacy);
+}
+
+std::string SigningKey::sign_file(const std::filesystem::path& file,
+                                  const std::string& trusted_comment, bool legacy) const {
+  const auto signature = folder_.path() / "package.minisig";
   std::vector<std::string> command = {
       "minisign", "-S",           "-s", (folder_.path() / "key.sec").string(),
       "-m",       file.string(),  "-x", signature.string(),

@@ -57,7 +57,11 @@ class Platform {
   virtual Done open_outside(std::string_view url) = 0;
   // Runs the work on the event-loop thread, later.
   virtual void post(std::move_only_function<void()> work) = 0;
-  // Ends the process with the code.
+  // The shell's clean-up before the process ends, without ending it: the window state is saved,
+  // and the single-instance listener and the tray item are let go, so that a new instance of
+  // the app can start. Waits for the event loop: never call it there.
+  virtual void clean_up_before_exit() = 0;
+  // Ends the process with the code, after the shell's clean-up.
   virtual void exit(int code) = 0;
 
   // The app's managed values, one per type.

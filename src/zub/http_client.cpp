@@ -2,11 +2,16 @@
 
 #include <curl/curl.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 namespace zub::zub {
 namespace {
@@ -75,9 +80,44 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return size * count;
 }
 
+constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::max();
+
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Transfer*>(user)->response.body.append(data, size * count);
+  static_cast<std::string*>(user)->append(data, size * count);
   return size * count;
+}
+
+std::string too_large(std::uint64_t max_body) {
+  return "the answer's body is larger than " + std::to_string(max_body) + " bytes";
+}
+
+// Where send_to_file puts the body, and why it stopped taking it.
+struct FileSink {
+  int file;
+  std::uint64_t max_body;
+  std::uint64_t written = 0;
+  bool too_large = false;
+  int write_error = 0;
+};
+
+std::size_t on_file_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& sink = *static_cast<FileSink*>(user);
+  const std::size_t length = size * count;
+  if (length > sink.max_body - sink.written) {
+    sink.too_large = true;
+    return 0;  // ends the transfer
+  }
+  for (std::size_t done = 0; done < length;) {
+    const ssize_t n = ::write(sink.file, data + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      sink.write_error = errno;
+      return 0;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  sink.written += length;
+  return length;
 }
 
 }  // namespace
@@ -123,6 +163,26 @@ std::expected<HttpClient, std::string> HttpClient::build(const Settings& setting
 }
 
 std::expected<Response, HttpFailure> HttpClient::send(const Request& request) const {
+  std::string body;
+  auto response = perform(request, on_body, &body, kUnbounded);
+  if (response) response->body = std::move(body);
+  return response;
+}
+
+std::expected<Response, HttpFailure> HttpClient::send_to_file(const Request& request, int file,
+                                                              std::uint64_t max_body) const {
+  FileSink sink{.file = file, .max_body = max_body};
+  auto response = perform(request, on_file_body, &sink, max_body);
+  if (!response && sink.too_large) response.error().message = too_large(max_body);
+  if (!response && sink.write_error != 0) {
+    response.error().message =
+        "cannot write the answer's body: " + std::generic_category().message(sink.write_error);
+  }
+  return response;
+}
+
+std::expected<Response, HttpFailure> HttpClient::perform(const Request& request, BodyWriter body,
+                                                         void* sink, std::uint64_t max_body) const {
   const auto fail = [](std::string message) {
     return std::unexpected(HttpFailure{HttpFailure::When::BeforeHead, std::move(message)});
   };
@@ -161,8 +221,12 @@ std::expected<Response, HttpFailure> HttpClient::send(const Request& request) co
   set(CURLOPT_ERRORBUFFER, error);
   set(CURLOPT_HEADERFUNCTION, on_header);
   set(CURLOPT_HEADERDATA, &transfer);
-  set(CURLOPT_WRITEFUNCTION, on_body);
-  set(CURLOPT_WRITEDATA, &transfer);
+  set(CURLOPT_WRITEFUNCTION, body);
+  set(CURLOPT_WRITEDATA, sink);
+  // A declared length over the bound is refused before any of the body comes.
+  if (max_body != kUnbounded) {
+    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_body));
+  }
   if (headers) set(CURLOPT_HTTPHEADER, headers.get());
   if (!settings.proxy) set(CURLOPT_NOPROXY, "*");
   if (shared_->ca_file) set(CURLOPT_CAINFO, shared_->ca_file->c_str());
@@ -183,7 +247,9 @@ std::expected<Response, HttpFailure> HttpClient::send(const Request& request) co
   } else {
     HttpFailure failure{
         transfer.head_complete ? HttpFailure::When::InBody : HttpFailure::When::BeforeHead,
-        *error != '\0' ? error : curl_easy_strerror(result)};
+        result == CURLE_FILESIZE_EXCEEDED ? too_large(max_body)
+        : *error != '\0'                  ? error
+                                          : curl_easy_strerror(result)};
     if (transfer.head_complete) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &failure.status);
     outcome = std::unexpected(std::move(failure));
   }

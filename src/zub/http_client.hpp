@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
@@ -54,9 +55,20 @@ class HttpClient {
 
   std::expected<Response, HttpFailure> send(const Request& request) const;
 
+  // The same request with the answer's body written to the open file rather than kept: for
+  // bodies too large to hold. A body longer than max_body bytes ends the transfer as a failure
+  // in the body. The answer comes back with an empty body.
+  std::expected<Response, HttpFailure> send_to_file(const Request& request, int file,
+                                                    std::uint64_t max_body) const;
+
  private:
   struct Shared;
+  using BodyWriter = std::size_t (*)(char* data, std::size_t size, std::size_t count, void* sink);
   explicit HttpClient(std::shared_ptr<Shared> shared);
+
+  // Performs the request with the body going to the writer; the answer comes back without it.
+  std::expected<Response, HttpFailure> perform(const Request& request, BodyWriter body, void* sink,
+                                               std::uint64_t max_body) const;
 
   std::shared_ptr<Shared> shared_;
 };

@@ -38,6 +38,7 @@ class FakeDesktop final : public platform::Desktop {
   platform::Done notify(std::string_view title, std::string_view body) override;
   platform::Done open_outside(std::string_view url) override;
   void post(std::move_only_function<void()> work) override;
+  void clean_up_before_exit() override;
   void exit(int code) override;
 
   std::string_view home() const override { return "zub-app://localhost/"; }

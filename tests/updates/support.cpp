@@ -157,7 +157,7 @@ Bytes make_zip(const std::vector<ZipEntry>& entries) {
     const std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
                                                                               archive_entry_free);
     archive_entry_set_pathname(entry.get(), item.path.c_str());
-    archive_entry_set_perm(entry.get(), 0755);
+    archive_entry_set_perm(entry.get(), item.mode);
     std::size_t size = 0;
     switch (item.type) {
       case ZipEntry::Type::File:

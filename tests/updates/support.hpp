@@ -72,6 +72,7 @@ struct ZipEntry {
   std::string path;
   std::string content;  // a file's bytes, or a link's target
   Type type = Type::File;
+  unsigned mode = 0755;
 };
 
 // A zip archive written by libarchive.

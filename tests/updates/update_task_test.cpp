@@ -18,16 +18,13 @@ using ::testing::ElementsAre;
 using ::testing::SizeIs;
 using ::testing::StartsWith;
 
-// The desktop of the fixture, except that asking whether a window is visible fails, as the real
-// one may.
-class UnansweringDesktop final : public platform::Platform {
+// The desktop of the fixture, passed on call by call, for a test to change one call of.
+class ForwardingDesktop : public platform::Platform {
  public:
-  explicit UnansweringDesktop(platform::Platform& desktop) : desktop_(desktop) {}
-  int questions() const { return questions_; }
+  explicit ForwardingDesktop(platform::Platform& desktop) : desktop_(desktop) {}
 
-  std::expected<bool, std::string> is_window_visible(std::string_view) override {
-    ++questions_;
-    return std::unexpected("the window cannot be asked");
+  std::expected<bool, std::string> is_window_visible(std::string_view label) override {
+    return desktop_.is_window_visible(label);
   }
   bool has_window(std::string_view label) override { return desktop_.has_window(label); }
   platform::Done show_window(std::string_view label) override {
@@ -66,11 +63,46 @@ class UnansweringDesktop final : public platform::Platform {
   }
   platform::Done open_outside(std::string_view url) override { return desktop_.open_outside(url); }
   void post(std::move_only_function<void()> work) override { desktop_.post(std::move(work)); }
+  void clean_up_before_exit() override { desktop_.clean_up_before_exit(); }
   void exit(int code) override { desktop_.exit(code); }
 
  private:
   platform::Platform& desktop_;
+};
+
+// Asking whether a window is visible fails, as it may on the real desktop.
+class UnansweringDesktop final : public ForwardingDesktop {
+ public:
+  using ForwardingDesktop::ForwardingDesktop;
+  int questions() const { return questions_; }
+
+  std::expected<bool, std::string> is_window_visible(std::string_view) override {
+    ++questions_;
+    return std::unexpected("the window cannot be asked");
+  }
+
+ private:
   std::atomic<int> questions_{0};
+};
+
+// Looking for a window throws, first a standard exception and then something else.
+class ThrowingDesktop final : public ForwardingDesktop {
+ public:
+  using ForwardingDesktop::ForwardingDesktop;
+
+  bool has_window(std::string_view label) override {
+    switch (calls_++) {
+      case 0:
+        throw std::bad_alloc();
+      case 1:
+        throw 42;
+      default:
+        return ForwardingDesktop::has_window(label);
+    }
+  }
+
+ private:
+  std::atomic<int> calls_{0};
 };
 
 class UpdateTask : public UpdateFixture {
@@ -186,7 +218,32 @@ TEST_F(UpdateTask, AnInstallerThatCannotStartIsReportedAfterTheInstallingLine) {
               ElementsAre("[zub] installing version 0.2.0",
                           "[zub] couldn't check for a new version: cannot start the installer: "
                           "No such file or directory"));
-  EXPECT_FALSE(app_.exit_code());
+  // The shell's clean-up ran before the start was tried; the app goes on.
+  EXPECT_THAT(app_.endings(), ElementsAre("clean-up"));
+}
+
+TEST_F(UpdateTask, ALookThatThrowsWritesItsLineAndTheTaskGoesOn) {
+  server_->put(kManifestPath, 503, "busy");
+  app_.close_window("main");
+  ThrowingDesktop desktop(app_);
+  runtime_.spawn([this, &desktop] {
+    update_task(desktop, runtime_, settings(),
+                {.first_look = 0s, .between_looks = 300ms, .window_check = 10ms});
+  });
+  ASSERT_THAT(stderr_lines(1), SizeIs(1));
+  offer("0.2.0", installer());
+
+  // The second look throws a standard exception, the third something else; the fourth installs.
+  EXPECT_EQ(exit_code(), 0);
+  EXPECT_TRUE(installer_run());
+  EXPECT_THAT(stderr_lines(4),
+              ElementsAre(StartsWith("[zub] couldn't check for a new version: no update endpoint"),
+                          "[zub] couldn't check for a new version: std::bad_alloc",
+                          "[zub] couldn't check for a new version: the look failed in an "
+                          "unknown way",
+                          "[zub] installing version 0.2.0"));
+  EXPECT_EQ(server_->requests(kPackagePath), 3);
+  runtime_.stop();  // before the desktop the task uses goes
 }
 
 TEST_F(UpdateTask, StopsWhileItWaits) {

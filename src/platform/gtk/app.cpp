@@ -179,6 +179,10 @@ class GtkApp final : public App {
 
   void post(std::move_only_function<void()> work) override { gtk::post(std::move(work)); }
 
+  void clean_up_before_exit() override {
+    call_on_loop([this] { clean_up(); });
+  }
+
   void exit(int code) override {
     if (on_loop_thread()) finish(code);
     gtk::post([this, code] { finish(code); });
@@ -282,14 +286,20 @@ class GtkApp final : public App {
     return *window_services_;
   }
 
-  // The shell's clean-up before the process ends: the window-state file, and the messages
-  // still queued for the bus.
+  // The shell's clean-up before the process ends: the window-state file; the tray items and
+  // the single-instance listener let go, so that a new instance can take their place; and the
+  // messages still queued for the bus.
+  void clean_up() {
+    for (auto& [label, window] : windows_) window->record_state();
+    if (states_) (void)states_->save();
+    const bool had_tray = !trays_.empty();
+    trays_.clear();
+    instance_.reset();
+    if (had_tray) flush_session_bus();
+  }
+
   [[noreturn]] void finish(int code) {
-    if (!exiting_.exchange(true)) {
-      for (auto& [label, window] : windows_) window->record_state();
-      if (states_) (void)states_->save();
-      if (!trays_.empty()) flush_session_bus();
-    }
+    if (!exiting_.exchange(true)) clean_up();
     end_process(code);
   }
 

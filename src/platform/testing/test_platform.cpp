@@ -179,6 +179,11 @@ std::optional<int> TestPlatform::exit_code() const {
   return exit_code_;
 }
 
+std::vector<std::string> TestPlatform::endings() const {
+  std::lock_guard lock(mutex_);
+  return endings_;
+}
+
 bool TestPlatform::has_window(std::string_view label) {
   std::lock_guard lock(mutex_);
   return windows_.contains(label);
@@ -337,9 +342,16 @@ void TestPlatform::post(std::move_only_function<void()> work) {
   loop_.post(std::move(work));
 }
 
+void TestPlatform::clean_up_before_exit() {
+  require_off_loop("clean_up_before_exit");
+  std::lock_guard lock(mutex_);
+  endings_.emplace_back("clean-up");
+}
+
 void TestPlatform::exit(int code) {
   std::lock_guard lock(mutex_);
   exit_code_ = code;
+  endings_.push_back("exit " + std::to_string(code));
 }
 
 void TestPlatform::require_off_loop(std::string_view call) const {

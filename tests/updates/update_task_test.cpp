@@ -105,6 +105,23 @@ class ThrowingDesktop final : public ForwardingDesktop {
   std::atomic<int> calls_{0};
 };
 
+// The shell's clean-up takes a while and leaves a mark once done: an installer started before it
+// had ended would find no mark.
+class SlowCleanUpDesktop final : public ForwardingDesktop {
+ public:
+  SlowCleanUpDesktop(platform::Platform& desktop, std::filesystem::path mark)
+      : ForwardingDesktop(desktop), mark_(std::move(mark)) {}
+
+  void clean_up_before_exit() override {
+    std::this_thread::sleep_for(300ms);
+    ForwardingDesktop::clean_up_before_exit();
+    write_file(mark_, bytes_of("done"));
+  }
+
+ private:
+  std::filesystem::path mark_;
+};
+
 class UpdateTask : public UpdateFixture {
  public:
   using Look = std::future<std::expected<void, std::string>>;
@@ -244,6 +261,22 @@ TEST_F(UpdateTask, ALookThatThrowsWritesItsLineAndTheTaskGoesOn) {
                           "[zub] installing version 0.2.0"));
   EXPECT_EQ(server_->requests(kPackagePath), 3);
   runtime_.stop();  // before the desktop the task uses goes
+}
+
+TEST_F(UpdateTask, TheInstallerStartsOnlyOnceTheShellHasCleanedUp) {
+  const auto mark = temp_->path() / "cleaned-up";
+  const std::string part = marker().string() + ".part";
+  offer("0.2.0", bytes_of("#!/bin/sh\nif test -e '" + mark.string() +
+                          "'; then echo after; else echo before; fi > '" + part + "' && mv '" +
+                          part + "' '" + marker().string() + "'\n"));
+  app_.close_window("main");
+  SlowCleanUpDesktop desktop(app_, mark);
+  auto look = later_look(desktop, 10ms);
+
+  ASSERT_TRUE(ended(look));
+  EXPECT_TRUE(look.get());
+  EXPECT_EQ(installer_run(), std::vector<std::string>{"after"});
+  EXPECT_THAT(app_.endings(), ElementsAre("clean-up", "exit 0"));
 }
 
 TEST_F(UpdateTask, StopsWhileItWaits) {

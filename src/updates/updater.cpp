@@ -31,8 +31,8 @@ bool is_https(std::string_view url) {
          });
 }
 
-zub::Request get_request(const std::string& url) {
-  return {.method = zub::Method::Get, .url = url, .headers = {}, .body = {}};
+zub::Request get_request(const std::string& url, std::size_t max_body) {
+  return {.method = zub::Method::Get, .url = url, .headers = {}, .body = {}, .max_body = max_body};
 }
 
 std::expected<zub::Response, std::string> answer_of(
@@ -48,7 +48,7 @@ std::expected<UpdateManifest, std::string> fetch_manifest(const zub::HttpClient&
                                                           const std::string& endpoint) {
   // Whatever an endpoint's answer does to the reading of it, the next endpoint is asked.
   try {
-    const auto response = answer_of(client.send(get_request(endpoint)));
+    const auto response = answer_of(client.send(get_request(endpoint, kMaxManifestBody)));
     if (!response) return std::unexpected(response.error());
     return read_update_manifest(response->body);
   } catch (const std::exception& failure) {
@@ -131,7 +131,7 @@ std::expected<Downloaded, std::string> Updater::download(const Update& update) c
       ::open(package.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (file.get() < 0) return std::unexpected("cannot write the package: " + errno_text());
   const auto response = answer_of(
-      package_client_.send_to_file(get_request(update.package.url), file.get(), kMaxPackageBytes));
+      package_client_.send_to_file(get_request(update.package.url, kMaxPackageBody), file.get()));
   if (!response) {
     return std::unexpected("the download of " + update.package.url +
                            " failed: " + response.error());

@@ -1,6 +1,7 @@
 // The update service: finds a newer signed package, downloads it, and installs it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -17,6 +18,9 @@
 #include "zub/http_client.hpp"
 
 namespace zub::updates {
+
+// An update manifest names a version and a few packages; a longer body is refused.
+inline constexpr std::size_t kMaxManifestBody = 1024 * 1024;
 
 // What the app is built with: the manifest's "updater" object, whose "endpoints" are the
 // update manifest's https URLs in order and whose "pubkey" is the base64 of a minisign
@@ -39,8 +43,9 @@ struct Downloaded {
   std::filesystem::path file;
 };
 
-// The largest package downloaded; a longer body is refused as it comes.
-inline constexpr std::uint64_t kMaxPackageBytes = std::uint64_t{1} << 30;
+// The largest package downloaded; a longer body is refused as it comes, and none is ever held
+// in memory.
+inline constexpr std::size_t kMaxPackageBody = std::size_t{1} << 30;
 
 class Updater {
  public:

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <limits>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -80,47 +79,45 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return size * count;
 }
 
-constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::max();
-
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
-
-std::string too_large(std::uint64_t max_body) {
-  return "the answer's body is larger than " + std::to_string(max_body) + " bytes";
-}
-
-// Where send_to_file puts the body, and why it stopped taking it.
-struct FileSink {
-  int file;
-  std::uint64_t max_body;
-  std::uint64_t written = 0;
-  bool too_large = false;
-  int write_error = 0;
-};
-
-std::size_t on_file_body(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& sink = *static_cast<FileSink*>(user);
-  const std::size_t length = size * count;
-  if (length > sink.max_body - sink.written) {
-    sink.too_large = true;
-    return 0;  // ends the transfer
-  }
+// Writes all of the piece; false with errno set when the file takes no more.
+bool write_all(int file, const char* data, std::size_t length) {
   for (std::size_t done = 0; done < length;) {
-    const ssize_t n = ::write(sink.file, data + done, length - done);
+    const ssize_t n = ::write(file, data + done, length - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      sink.write_error = errno;
-      return 0;
-    }
+    if (n < 0) return false;
     done += static_cast<std::size_t>(n);
   }
-  sink.written += length;
-  return length;
+  return true;
 }
 
 }  // namespace
+
+// Where a transfer's body goes, and why it stopped taking it.
+struct HttpClient::Sink {
+  std::size_t max_body;
+  std::string* text = nullptr;  // the body kept, or
+  int file = -1;                // the body written here
+  std::size_t taken = 0;
+  bool too_long = false;
+  int write_error = 0;
+
+  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& sink = *static_cast<Sink*>(user);
+    const std::size_t length = size * count;
+    if (length > sink.max_body - sink.taken) {
+      sink.too_long = true;
+      return 0;  // a short count makes libcurl end the transfer at once
+    }
+    if (sink.text) {
+      sink.text->append(data, length);
+    } else if (!write_all(sink.file, data, length)) {
+      sink.write_error = errno;
+      return 0;
+    }
+    sink.taken += length;
+    return length;
+  }
+};
 
 struct HttpClient::Shared {
   Settings settings;
@@ -164,25 +161,19 @@ std::expected<HttpClient, std::string> HttpClient::build(const Settings& setting
 
 std::expected<Response, HttpFailure> HttpClient::send(const Request& request) const {
   std::string body;
-  auto response = perform(request, on_body, &body, kUnbounded);
+  Sink sink{.max_body = request.max_body, .text = &body};
+  auto response = perform(request, sink);
   if (response) response->body = std::move(body);
   return response;
 }
 
-std::expected<Response, HttpFailure> HttpClient::send_to_file(const Request& request, int file,
-                                                              std::uint64_t max_body) const {
-  FileSink sink{.file = file, .max_body = max_body};
-  auto response = perform(request, on_file_body, &sink, max_body);
-  if (!response && sink.too_large) response.error().message = too_large(max_body);
-  if (!response && sink.write_error != 0) {
-    response.error().message =
-        "cannot write the answer's body: " + std::generic_category().message(sink.write_error);
-  }
-  return response;
+std::expected<Response, HttpFailure> HttpClient::send_to_file(const Request& request,
+                                                              int file) const {
+  Sink sink{.max_body = request.max_body, .file = file};
+  return perform(request, sink);
 }
 
-std::expected<Response, HttpFailure> HttpClient::perform(const Request& request, BodyWriter body,
-                                                         void* sink, std::uint64_t max_body) const {
+std::expected<Response, HttpFailure> HttpClient::perform(const Request& request, Sink& sink) const {
   const auto fail = [](std::string message) {
     return std::unexpected(HttpFailure{HttpFailure::When::BeforeHead, std::move(message)});
   };
@@ -221,12 +212,8 @@ std::expected<Response, HttpFailure> HttpClient::perform(const Request& request,
   set(CURLOPT_ERRORBUFFER, error);
   set(CURLOPT_HEADERFUNCTION, on_header);
   set(CURLOPT_HEADERDATA, &transfer);
-  set(CURLOPT_WRITEFUNCTION, body);
-  set(CURLOPT_WRITEDATA, sink);
-  // A declared length over the bound is refused before any of the body comes.
-  if (max_body != kUnbounded) {
-    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_body));
-  }
+  set(CURLOPT_WRITEFUNCTION, &Sink::on_body);
+  set(CURLOPT_WRITEDATA, &sink);
   if (headers) set(CURLOPT_HTTPHEADER, headers.get());
   if (!settings.proxy) set(CURLOPT_NOPROXY, "*");
   if (shared_->ca_file) set(CURLOPT_CAINFO, shared_->ca_file->c_str());
@@ -247,9 +234,12 @@ std::expected<Response, HttpFailure> HttpClient::perform(const Request& request,
   } else {
     HttpFailure failure{
         transfer.head_complete ? HttpFailure::When::InBody : HttpFailure::When::BeforeHead,
-        result == CURLE_FILESIZE_EXCEEDED ? too_large(max_body)
-        : *error != '\0'                  ? error
-                                          : curl_easy_strerror(result)};
+        sink.too_long
+            ? "the answer's body is longer than " + std::to_string(request.max_body) + " bytes"
+        : sink.write_error != 0
+            ? "cannot write the answer's body: " + std::generic_category().message(sink.write_error)
+        : *error != '\0' ? error
+                         : curl_easy_strerror(result)};
     if (transfer.head_complete) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &failure.status);
     outcome = std::unexpected(std::move(failure));
   }

@@ -4,8 +4,9 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
+#include <cstddef>
 #include <expected>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,11 +22,17 @@ struct Header {
 
 enum class Method { Get, Post };
 
+// Every answer the app reads names a bound of its own; this one is for tests and tools.
+inline constexpr std::size_t kUnboundedBody = std::numeric_limits<std::size_t>::max();
+
 struct Request {
   Method method = Method::Get;
   std::string url{};
   std::vector<Header> headers{};
   std::string body{};
+  // The longest answer body the use takes. A longer one ends the transfer as soon as it
+  // passes the bound, as a failure in the body.
+  std::size_t max_body = kUnboundedBody;
 };
 
 struct Response {
@@ -55,20 +62,18 @@ class HttpClient {
 
   std::expected<Response, HttpFailure> send(const Request& request) const;
 
-  // The same request with the answer's body written to the open file rather than kept: for
-  // bodies too large to hold. A body longer than max_body bytes ends the transfer as a failure
-  // in the body. The answer comes back with an empty body.
-  std::expected<Response, HttpFailure> send_to_file(const Request& request, int file,
-                                                    std::uint64_t max_body) const;
+  // The same request with the answer's body written to the open file rather than kept, for
+  // bodies too large to hold; the request's max_body bounds it all the same. The answer comes
+  // back with an empty body.
+  std::expected<Response, HttpFailure> send_to_file(const Request& request, int file) const;
 
  private:
   struct Shared;
-  using BodyWriter = std::size_t (*)(char* data, std::size_t size, std::size_t count, void* sink);
+  struct Sink;
   explicit HttpClient(std::shared_ptr<Shared> shared);
 
-  // Performs the request with the body going to the writer; the answer comes back without it.
-  std::expected<Response, HttpFailure> perform(const Request& request, BodyWriter body, void* sink,
-                                               std::uint64_t max_body) const;
+  // Performs the request, the body going to the sink; the answer comes back without it.
+  std::expected<Response, HttpFailure> perform(const Request& request, Sink& sink) const;
 
   std::shared_ptr<Shared> shared_;
 };

@@ -23,7 +23,7 @@ unsigned mode_of(const fs::path& path) {
 class PackageDownload : public UpdateFixture {};
 
 TEST_F(PackageDownload, TheBodyGoesToTheFileUpToItsBound) {
-  constexpr std::uint64_t kBound = 1000;
+  constexpr std::size_t kBound = 1000;
   server_->put("/bound", 200, std::string(kBound, 'a'));
   server_->put("/declared-longer", 200, std::string(kBound + 1, 'b'));
   server_->put_endless("/endless");
@@ -33,17 +33,20 @@ TEST_F(PackageDownload, TheBodyGoesToTheFileUpToItsBound) {
     std::uintmax_t most_written;
   } cases[] = {
       {"/bound", std::nullopt, kBound},
-      {"/declared-longer", "the answer's body is larger than 1000 bytes", 0},
-      {"/endless", "the answer's body is larger than 1000 bytes", kBound},
+      {"/declared-longer", "the answer's body is longer than 1000 bytes", kBound},
+      {"/endless", "the answer's body is longer than 1000 bytes", kBound},
   };
   const auto client = zub::HttpClient::build({.timeout = 30s, .proxy = false});
   ASSERT_TRUE(client) << client.error();
   for (const auto& c : cases) {
     const auto file = temp_->path() / ("body" + std::string(c.path).substr(1));
     const runtime::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
-    const auto answer = client->send_to_file(
-        {.method = zub::Method::Get, .url = server_->url(c.path), .headers = {}, .body = {}},
-        fd.get(), kBound);
+    const auto answer = client->send_to_file({.method = zub::Method::Get,
+                                              .url = server_->url(c.path),
+                                              .headers = {},
+                                              .body = {},
+                                              .max_body = kBound},
+                                             fd.get());
     if (c.error) {
       ASSERT_FALSE(answer) << c.path;
       EXPECT_EQ(answer.error().message, *c.error) << c.path;

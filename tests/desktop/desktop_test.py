@@ -13,7 +13,6 @@ import signal
 import ssl
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 from pathlib import Path
@@ -63,8 +62,8 @@ class UpdateServer:
     package has been downloaded once, and the running version after that."""
 
     def __init__(self, session, package, signature):
-        # Port 443 is the machine's: desktop tests running side by side take turns with it.
-        self.turn = open(Path(tempfile.gettempdir()) / "zub-desktop-port-443.lock", "w")
+        # Port 443 is the machine's: the tests that listen there take turns, by this lock.
+        self.turn = open("/tmp/zub-tests-port-443.lock", "a")
         fcntl.flock(self.turn, fcntl.LOCK_EX)
         self.downloads = 0
         server = self

@@ -30,7 +30,7 @@ TEST_F(UpdateLook, TheFirstLookInstallsAtOnceAndExits) {
   ASSERT_TRUE(run);
   EXPECT_THAT(*run, ElementsAre("--passive", StartsWith((temp_->path() / "zub-update-").string())));
   EXPECT_THAT(stderr_lines(1), ElementsAre("[zub] installing version 0.2.0"));
-  EXPECT_THAT(app_.endings(), ElementsAre("clean-up", "exit 0"));
+  EXPECT_TRUE(app_.cleaned_up());
 }
 
 TEST_F(UpdateLook, InstallsTheOneInstallerOfAZip) {

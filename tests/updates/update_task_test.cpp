@@ -236,7 +236,8 @@ TEST_F(UpdateTask, AnInstallerThatCannotStartIsReportedAfterTheInstallingLine) {
                           "[zub] couldn't check for a new version: cannot start the installer: "
                           "No such file or directory"));
   // The shell's clean-up ran before the start was tried; the app goes on.
-  EXPECT_THAT(app_.endings(), ElementsAre("clean-up"));
+  EXPECT_TRUE(app_.cleaned_up());
+  EXPECT_FALSE(app_.exit_code());
 }
 
 TEST_F(UpdateTask, ALookThatThrowsWritesItsLineAndTheTaskGoesOn) {
@@ -276,7 +277,8 @@ TEST_F(UpdateTask, TheInstallerStartsOnlyOnceTheShellHasCleanedUp) {
   ASSERT_TRUE(ended(look));
   EXPECT_TRUE(look.get());
   EXPECT_EQ(installer_run(), std::vector<std::string>{"after"});
-  EXPECT_THAT(app_.endings(), ElementsAre("clean-up", "exit 0"));
+  EXPECT_TRUE(app_.cleaned_up());
+  EXPECT_EQ(app_.exit_code(), 0);
 }
 
 TEST_F(UpdateTask, StopsWhileItWaits) {

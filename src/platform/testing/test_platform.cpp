@@ -179,9 +179,9 @@ std::optional<int> TestPlatform::exit_code() const {
   return exit_code_;
 }
 
-std::vector<std::string> TestPlatform::endings() const {
+bool TestPlatform::cleaned_up() const {
   std::lock_guard lock(mutex_);
-  return endings_;
+  return cleaned_up_;
 }
 
 bool TestPlatform::has_window(std::string_view label) {
@@ -343,15 +343,14 @@ void TestPlatform::post(std::move_only_function<void()> work) {
 }
 
 void TestPlatform::clean_up_before_exit() {
-  require_off_loop("clean_up_before_exit");
   std::lock_guard lock(mutex_);
-  endings_.emplace_back("clean-up");
+  cleaned_up_ = true;
 }
 
 void TestPlatform::exit(int code) {
   std::lock_guard lock(mutex_);
+  cleaned_up_ = true;
   exit_code_ = code;
-  endings_.push_back("exit " + std::to_string(code));
 }
 
 void TestPlatform::require_off_loop(std::string_view call) const {

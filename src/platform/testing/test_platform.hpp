@@ -73,8 +73,7 @@ class TestPlatform final : public Platform {
   std::vector<CookieChange> cookies_deleted() const;
   std::vector<Cookie> cookie_store(std::string_view label) const;
   std::optional<int> exit_code() const;
-  // The clean-ups and exits asked for, in order: "clean-up", "exit 0".
-  std::vector<std::string> endings() const;
+  bool cleaned_up() const;
 
   // The platform.
   bool has_window(std::string_view label) override;
@@ -121,7 +120,7 @@ class TestPlatform final : public Platform {
   std::vector<CookieChange> cookies_set_;
   std::vector<CookieChange> cookies_deleted_;
   std::optional<int> exit_code_;
-  std::vector<std::string> endings_;
+  bool cleaned_up_ = false;
   // Last member: its thread ends before the rest is destroyed.
   EventLoop loop_;
 };

@@ -4,10 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
+#include <iterator>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "runtime/unique_fd.hpp"
 #include "updates/zip.hpp"
@@ -18,6 +19,8 @@ using runtime::UniqueFd;
 namespace {
 
 constexpr std::string_view kInstallerName = "zub-installer";
+// Where a zip package is unpacked, inside the package's folder.
+constexpr std::string_view kUnpackedName = "unpacked";
 
 bool starts_with(std::span<const std::uint8_t> bytes, std::string_view prefix) {
   return bytes.size() >= prefix.size() &&
@@ -25,48 +28,68 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::string_view prefix) {
                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
-bool is_zip(std::span<const std::uint8_t> package) {
-  return starts_with(package, "PK");
-}
-
 std::string errno_text() {
   return std::generic_category().message(errno);
 }
 
-bool file_is_installer(const std::filesystem::path& file) {
+// The first bytes of the file, as many as there are up to four; none when it cannot be read.
+std::expected<std::vector<std::uint8_t>, std::string> start_of(const std::filesystem::path& file) {
   const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  std::array<std::uint8_t, 4> start{};
+  std::vector<std::uint8_t> start(4);
   const ssize_t got = fd.get() < 0 ? -1 : ::read(fd.get(), start.data(), start.size());
-  return got > 0 && is_installer(std::span(start).first(static_cast<std::size_t>(got)));
+  if (got < 0) return std::unexpected("cannot read the package: " + errno_text());
+  start.resize(static_cast<std::size_t>(got));
+  return start;
 }
 
-std::expected<std::filesystem::path, std::string> write_bare_installer(
-    std::span<const std::uint8_t> package, const std::filesystem::path& folder) {
+bool file_is_installer(const std::filesystem::path& file) {
+  const auto start = start_of(file);
+  return start && is_installer(*start);
+}
+
+std::expected<std::filesystem::path, std::string> made_executable(
+    const std::filesystem::path& installer) {
+  std::error_code error;
+  std::filesystem::permissions(installer, std::filesystem::perms::owner_all, error);
+  if (error) return std::unexpected("cannot make the installer executable: " + error.message());
+  return installer;
+}
+
+std::expected<std::filesystem::path, std::string> rename_installer(
+    const std::filesystem::path& package, const std::filesystem::path& folder) {
   const auto target = folder / kInstallerName;
-  const UniqueFd file(
-      ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
-  if (file.get() < 0) return std::unexpected("cannot write the installer: " + errno_text());
-  for (std::size_t written = 0; written < package.size();) {
-    const ssize_t n = ::write(file.get(), package.data() + written, package.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected("cannot write the installer: " + errno_text());
-    written += static_cast<std::size_t>(n);
-  }
-  return target;
+  std::error_code error;
+  std::filesystem::rename(package, target, error);
+  if (error) return std::unexpected("cannot write the installer: " + error.message());
+  return made_executable(target);
+}
+
+// How many folders down the zip an unpacked file sits.
+std::ptrdiff_t depth_in(const std::filesystem::path& file, const std::filesystem::path& top) {
+  const auto relative = file.lexically_relative(top);
+  return std::distance(relative.begin(), relative.end());
 }
 
 std::expected<std::filesystem::path, std::string> unpack_installer(
-    std::span<const std::uint8_t> package, const std::filesystem::path& folder) {
-  const auto files = unpack_zip(package, folder);
+    const std::filesystem::path& package, const std::filesystem::path& folder) {
+  const auto top = folder / kUnpackedName;
+  std::error_code error;
+  if (!std::filesystem::create_directory(top, error)) {
+    return std::unexpected("cannot make " + top.string() + ": " + error.message());
+  }
+  const auto files = unpack_zip(package, top);
   if (!files) return std::unexpected(files.error());
   std::vector<std::filesystem::path> installers;
   std::ranges::copy_if(*files, std::back_inserter(installers), file_is_installer);
   if (installers.empty()) return std::unexpected("the package is not an installer");
-  if (installers.size() > 1) return std::unexpected("the package holds more than one installer");
-  std::error_code error;
-  std::filesystem::permissions(installers.front(), std::filesystem::perms::owner_all, error);
-  if (error) return std::unexpected("cannot make the installer executable: " + error.message());
-  return installers.front();
+  // The installer is the executable with the fewest folders above it; a second one as near
+  // leaves it undecided.
+  const auto depth = [&](const std::filesystem::path& file) { return depth_in(file, top); };
+  std::ranges::sort(installers, {}, depth);
+  if (installers.size() > 1 && depth(installers[0]) == depth(installers[1])) {
+    return std::unexpected("the package holds more than one installer");
+  }
+  return made_executable(installers.front());
 }
 
 }  // namespace
@@ -79,9 +102,11 @@ bool is_installer(std::span<const std::uint8_t> start) {
 }
 
 std::expected<std::filesystem::path, std::string> write_installer(
-    std::span<const std::uint8_t> package, const std::filesystem::path& folder) {
-  if (is_installer(package)) return write_bare_installer(package, folder);
-  if (is_zip(package)) return unpack_installer(package, folder);
+    const std::filesystem::path& package, const std::filesystem::path& folder) {
+  const auto start = start_of(package);
+  if (!start) return std::unexpected(start.error());
+  if (is_installer(*start)) return rename_installer(package, folder);
+  if (starts_with(*start, "PK")) return unpack_installer(package, folder);
   return std::unexpected("the package is not an installer");
 }
 

@@ -12,10 +12,13 @@ namespace zub::updates {
 // An executable: an ELF program or a script that names its interpreter ("#!").
 bool is_installer(std::span<const std::uint8_t> start);
 
-// Writes the package's installer into folder and makes it executable: the package itself when
-// it is an installer, else the one installer of the zip it is. Anything else is refused.
+// Readies the package file's installer in folder, which holds the package, and makes it
+// executable: the package itself when it is an executable, else, when it is a zip, the
+// executable nearest the top of the zip, which must be the only one that near. Whatever else
+// the zip holds (the program, its libraries and data) is unpacked beside and below it. Anything
+// else is refused.
 std::expected<std::filesystem::path, std::string> write_installer(
-    std::span<const std::uint8_t> package, const std::filesystem::path& folder);
+    const std::filesystem::path& package, const std::filesystem::path& folder);
 
 // Starts the installer in passive mode ("--passive") in a session of its own, in its own
 // folder and with nothing of this process's open files but the standard output and error

@@ -2,11 +2,21 @@
 
 #include "keys/keys.hpp"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
+#include <span>
+#include <system_error>
+#include <utility>
 #include <vector>
+
+#include "runtime/unique_fd.hpp"
 
 namespace zub::updates {
 namespace {
@@ -40,6 +50,81 @@ std::array<std::uint8_t, N> take(const std::vector<std::uint8_t>& bytes, std::si
   std::array<std::uint8_t, N> part;
   std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), N, part.begin());
   return part;
+}
+
+std::string cannot_read_package() {
+  return "cannot read the downloaded package: " + std::generic_category().message(errno);
+}
+
+using Hash = std::array<std::uint8_t, crypto_generichash_BYTES_MAX>;
+
+// The BLAKE2b-512 of the file, read piece by piece.
+std::expected<Hash, std::string> hash_of(int file) {
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+  std::array<std::uint8_t, 64 * 1024> piece;
+  for (;;) {
+    const ssize_t got = ::read(file, piece.data(), piece.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(cannot_read_package());
+    if (got == 0) break;
+    crypto_generichash_update(&state, piece.data(), static_cast<std::size_t>(got));
+  }
+  Hash hash;
+  crypto_generichash_final(&state, hash.data(), hash.size());
+  return hash;
+}
+
+// A file's bytes, mapped read-only for as long as this lives.
+class Mapping {
+ public:
+  static std::expected<Mapping, std::string> of(int file) {
+    struct stat info {};
+    if (::fstat(file, &info) != 0) return std::unexpected(cannot_read_package());
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size == 0) return Mapping(nullptr, 0);
+    void* start = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file, 0);
+    if (start == MAP_FAILED) return std::unexpected(cannot_read_package());
+    return Mapping(start, size);
+  }
+  Mapping(Mapping&& other) noexcept
+      : start_(std::exchange(other.start_, nullptr)), size_(other.size_) {}
+  Mapping& operator=(Mapping&&) = delete;
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  ~Mapping() {
+    if (start_) ::munmap(start_, size_);
+  }
+  std::span<const std::uint8_t> bytes() const {
+    return {static_cast<const std::uint8_t*>(start_), size_};
+  }
+
+ private:
+  Mapping(void* start, std::size_t size) : start_(start), size_(size) {}
+  void* start_;
+  std::size_t size_;
+};
+
+bool signs(const Signature& signature, std::span<const std::uint8_t> message,
+           const PublicKey& key) {
+  return crypto_sign_verify_detached(signature.signature.data(), message.data(), message.size(),
+                                     key.key.data()) == 0;
+}
+
+// Whether the signature holds over the file: over its hash when prehashed, else its bytes.
+std::expected<bool, std::string> signs_file(const Signature& signature,
+                                            const std::filesystem::path& package,
+                                            const PublicKey& key) {
+  const runtime::UniqueFd file(::open(package.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return std::unexpected(cannot_read_package());
+  if (signature.prehashed) {
+    const auto hash = hash_of(file.get());
+    if (!hash) return std::unexpected(hash.error());
+    return signs(signature, *hash, key);
+  }
+  const auto mapping = Mapping::of(file.get());
+  if (!mapping) return std::unexpected(mapping.error());
+  return signs(signature, mapping->bytes(), key);
 }
 
 }  // namespace
@@ -94,7 +179,7 @@ std::expected<Version, std::string> signed_version(std::string_view trusted_comm
 
 std::expected<void, std::string> verify_package(const PublicKey& key,
                                                 std::string_view signature_base64,
-                                                std::span<const std::uint8_t> package,
+                                                const std::filesystem::path& package,
                                                 const Version& announced) {
   if (sodium_init() < 0) return std::unexpected("libsodium could not be initialised");
   const auto signature = read_signature(signature_base64);
@@ -103,16 +188,9 @@ std::expected<void, std::string> verify_package(const PublicKey& key,
     return std::unexpected("the package was signed with another key");
   }
 
-  std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash;
-  std::span<const std::uint8_t> message = package;
-  if (signature->prehashed) {
-    crypto_generichash(hash.data(), hash.size(), package.data(), package.size(), nullptr, 0);
-    message = hash;
-  }
-  if (crypto_sign_verify_detached(signature->signature.data(), message.data(), message.size(),
-                                  key.key.data()) != 0) {
-    return std::unexpected("the package signature does not verify");
-  }
+  const auto holds = signs_file(*signature, package, key);
+  if (!holds) return std::unexpected(holds.error());
+  if (!*holds) return std::unexpected("the package signature does not verify");
 
   std::vector<std::uint8_t> comment_message(signature->signature.begin(),
                                             signature->signature.end());

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
-#include <span>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -37,11 +37,13 @@ std::expected<Signature, std::string> read_signature(std::string_view base64_fil
 // The version named by the trusted comment's tab-separated field that begins with "version:".
 std::expected<Version, std::string> signed_version(std::string_view trusted_comment);
 
-// Checks the key id, the signature over the bytes, the global signature over the trusted
-// comment, and that the trusted comment names exactly the announced version.
+// Checks the key id, the signature over the package file, the global signature over the
+// trusted comment, and that the trusted comment names exactly the announced version. The file
+// is never read into memory: a prehashed signature's hash is taken piece by piece, and the
+// legacy form, which signs the bytes themselves, verifies them through a read-only mapping.
 std::expected<void, std::string> verify_package(const PublicKey& key,
                                                 std::string_view signature_base64,
-                                                std::span<const std::uint8_t> package,
+                                                const std::filesystem::path& package,
                                                 const Version& announced);
 
 }  // namespace zub::updates

@@ -1,6 +1,7 @@
 #include "updates/update_task.hpp"
 
 #include <cstdio>
+#include <exception>
 #include <string_view>
 
 namespace zub::updates {
@@ -35,6 +36,20 @@ bool main_window_visible(platform::Platform& app) {
   return visible && *visible;
 }
 
+// One look; a failure of any kind, thrown or returned, comes back as its text.
+std::expected<void, std::string> guarded_look(platform::Platform& app,
+                                              const runtime::Runtime& runtime,
+                                              const UpdateSettings& settings, bool at_start,
+                                              runtime::Clock::duration window_check) {
+  try {
+    return update_once(app, runtime, settings, at_start, window_check);
+  } catch (const std::exception& failure) {
+    return std::unexpected(failure.what());
+  } catch (...) {
+    return std::unexpected("the look failed in an unknown way");
+  }
+}
+
 }  // namespace
 
 std::expected<void, std::string> update_once(platform::Platform& app,
@@ -46,7 +61,7 @@ std::expected<void, std::string> update_once(platform::Platform& app,
   const auto update = updater->check();
   if (!update) return std::unexpected(update.error());
   if (!*update) return {};
-  const auto package = updater->download(**update);
+  auto package = updater->download(**update);
   if (!package) return std::unexpected(package.error());
 
   if (!at_start) {
@@ -56,14 +71,14 @@ std::expected<void, std::string> update_once(platform::Platform& app,
     }
   }
   write_line("[zub] installing version " + (*update)->version.text());
-  return updater->install(app, **update, *package);
+  return updater->install(app, **update, std::move(*package));
 }
 
 void update_task(platform::Platform& app, const runtime::Runtime& runtime, UpdateSettings settings,
                  UpdateTimes times) {
   runtime.sleep(times.first_look);
   for (bool at_start = true; !runtime.stopping(); at_start = false) {
-    if (const auto looked = update_once(app, runtime, settings, at_start, times.window_check);
+    if (const auto looked = guarded_look(app, runtime, settings, at_start, times.window_check);
         !looked) {
       write_line("[zub] couldn't check for a new version: " + looked.error());
     }

@@ -1,11 +1,16 @@
 #include "updates/updater.hpp"
 
-#include <algorithm>
-#include <chrono>
-#include <string_view>
+#include <fcntl.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <exception>
+#include <string_view>
+#include <system_error>
+
+#include "runtime/unique_fd.hpp"
 #include "updates/installer.hpp"
-#include "updates/private_folder.hpp"
 
 namespace zub::updates {
 namespace {
@@ -15,6 +20,8 @@ using namespace std::chrono_literals;
 // An update manifest is small; a package may be large on a slow line.
 constexpr auto kManifestTimeout = 30s;
 constexpr auto kPackageTimeout = 15min;
+// The downloaded package's name inside its folder.
+constexpr std::string_view kDownloadName = "download";
 
 bool is_https(std::string_view url) {
   constexpr std::string_view kScheme = "https://";
@@ -24,10 +31,12 @@ bool is_https(std::string_view url) {
          });
 }
 
-std::expected<zub::Response, std::string> get(const zub::HttpClient& client, const std::string& url,
-                                              std::size_t max_body = zub::kUnboundedBody) {
-  auto response = client.send(
-      {.method = zub::Method::Get, .url = url, .headers = {}, .body = {}, .max_body = max_body});
+zub::Request get_request(const std::string& url, std::size_t max_body) {
+  return {.method = zub::Method::Get, .url = url, .headers = {}, .body = {}, .max_body = max_body};
+}
+
+std::expected<zub::Response, std::string> answer_of(
+    std::expected<zub::Response, zub::HttpFailure> response) {
   if (!response) return std::unexpected(response.error().message);
   if (response->status != 200) {
     return std::unexpected("answered with status " + std::to_string(response->status));
@@ -37,9 +46,18 @@ std::expected<zub::Response, std::string> get(const zub::HttpClient& client, con
 
 std::expected<UpdateManifest, std::string> fetch_manifest(const zub::HttpClient& client,
                                                           const std::string& endpoint) {
-  const auto response = get(client, endpoint, kMaxManifestBody);
-  if (!response) return std::unexpected(response.error());
-  return read_update_manifest(response->body);
+  // Whatever an endpoint's answer does to the reading of it, the next endpoint is asked.
+  try {
+    const auto response = answer_of(client.send(get_request(endpoint, kMaxManifestBody)));
+    if (!response) return std::unexpected(response.error());
+    return read_update_manifest(response->body);
+  } catch (const std::exception& failure) {
+    return std::unexpected(std::string("the answer cannot be read: ") + failure.what());
+  }
+}
+
+std::string errno_text() {
+  return std::generic_category().message(errno);
 }
 
 }  // namespace
@@ -101,18 +119,25 @@ std::expected<std::optional<Update>, std::string> Updater::check() const {
   return std::unexpected("no update endpoint gave an update manifest (" + failures + ")");
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> Updater::download(
-    const Update& update) const {
+std::expected<Downloaded, std::string> Updater::download(const Update& update) const {
   if (!is_https(update.package.url)) {
     return std::unexpected("the package address " + update.package.url + " is not https");
   }
-  auto response = get(package_client_, update.package.url);
+  auto folder = PrivateFolder::create();
+  if (!folder) return std::unexpected(folder.error());
+  Downloaded package{std::move(*folder), {}};
+  package.file = package.folder.path() / kDownloadName;
+  runtime::UniqueFd file(
+      ::open(package.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (file.get() < 0) return std::unexpected("cannot write the package: " + errno_text());
+  const auto response = answer_of(
+      package_client_.send_to_file(get_request(update.package.url, kMaxPackageBody), file.get()));
   if (!response) {
     return std::unexpected("the download of " + update.package.url +
                            " failed: " + response.error());
   }
-  std::vector<std::uint8_t> package(response->body.begin(), response->body.end());
-  if (auto verified = verify_package(key_, update.package.signature, package, update.version);
+  if (file.close() != 0) return std::unexpected("cannot write the package: " + errno_text());
+  if (auto verified = verify_package(key_, update.package.signature, package.file, update.version);
       !verified) {
     return std::unexpected(verified.error());
   }
@@ -120,20 +145,20 @@ std::expected<std::vector<std::uint8_t>, std::string> Updater::download(
 }
 
 std::expected<void, std::string> Updater::install(platform::Platform& app, const Update& update,
-                                                  std::span<const std::uint8_t> package) const {
-  if (auto verified = verify_package(key_, update.package.signature, package, update.version);
+                                                  Downloaded package) const {
+  if (auto verified = verify_package(key_, update.package.signature, package.file, update.version);
       !verified) {
     return std::unexpected(verified.error());
   }
-  auto folder = PrivateFolder::create();
-  if (!folder) return std::unexpected(folder.error());
-  const auto installer = write_installer(package, folder->path());
+  const auto installer = write_installer(package.file, package.folder.path());
   if (!installer) return std::unexpected(installer.error());
+  // The window state is saved, and the single-instance listener and the tray item are let go,
+  // so that an installer that starts the new app at once finds no instance to hand over to.
+  app.clean_up_before_exit();
   if (auto started = start_installer(*installer); !started) {
     return std::unexpected(started.error());
   }
-  folder->keep();
-  // The shell runs its clean-up and ends the process with this code.
+  package.folder.keep();
   app.exit(0);
   return {};
 }

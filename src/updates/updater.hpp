@@ -4,14 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/platform.hpp"
 #include "updates/minisign.hpp"
+#include "updates/private_folder.hpp"
 #include "updates/update_manifest.hpp"
 #include "updates/version.hpp"
 #include "zub/http_client.hpp"
@@ -35,6 +36,17 @@ struct Update {
   Package package;
 };
 
+// A package on disk, in a folder only this user can enter; both go when it goes, unless an
+// installer was started from the folder.
+struct Downloaded {
+  PrivateFolder folder;
+  std::filesystem::path file;
+};
+
+// The largest package downloaded; a longer body is refused as it comes, and none is ever held
+// in memory.
+inline constexpr std::size_t kMaxPackageBody = std::size_t{1} << 30;
+
 class Updater {
  public:
   // Fails when the settings lack endpoints or a key, an endpoint is not https, the key is not a
@@ -42,16 +54,18 @@ class Updater {
   static std::expected<Updater, std::string> build(const UpdateSettings& settings);
 
   // Asks the endpoints in order; the first that answers with an update manifest decides. An
-  // update only when its version is greater than the running one.
+  // endpoint whose answer cannot be used, for whatever reason, leaves it to the next. An update
+  // only when its version is greater than the running one.
   std::expected<std::optional<Update>, std::string> check() const;
 
-  // The whole package, once its signature holds.
-  std::expected<std::vector<std::uint8_t>, std::string> download(const Update& update) const;
+  // The package, streamed to a file of its own, once its signature holds.
+  std::expected<Downloaded, std::string> download(const Update& update) const;
 
-  // Checks the signature again, starts the package's installer in passive mode and ends the
-  // app with exit code 0. Returns an error when any of it fails.
+  // Checks the signature again and readies the installer; then has the shell clean up as
+  // before an exit, starts the installer in passive mode and ends the app with exit code 0.
+  // Returns an error when any of it fails; the clean-up has run when the start failed.
   std::expected<void, std::string> install(platform::Platform& app, const Update& update,
-                                           std::span<const std::uint8_t> package) const;
+                                           Downloaded package) const;
 
  private:
   Updater(std::vector<std::string> endpoints, PublicKey key, Version current,

@@ -21,6 +21,9 @@ struct ArchiveFree {
 };
 using Reader = std::unique_ptr<archive, ArchiveFree>;
 
+// How much of the zip is read at a time.
+constexpr std::size_t kReadBlock = 64 * 1024;
+
 // A relative path that stays inside the folder it is joined to.
 bool stays_inside(std::string_view path) {
   if (path.empty() || path.starts_with('/')) return false;
@@ -44,11 +47,11 @@ std::string system_error(std::string_view what, const std::filesystem::path& pat
 }  // namespace
 
 std::expected<std::vector<std::filesystem::path>, std::string> unpack_zip(
-    std::span<const std::uint8_t> zip, const std::filesystem::path& folder) {
+    const std::filesystem::path& zip, const std::filesystem::path& folder) {
   Reader reader(archive_read_new());
   if (!reader) return std::unexpected("cannot read the package: out of memory");
   archive_read_support_format_zip(reader.get());
-  if (archive_read_open_memory(reader.get(), zip.data(), zip.size()) != ARCHIVE_OK) {
+  if (archive_read_open_filename(reader.get(), zip.c_str(), kReadBlock) != ARCHIVE_OK) {
     return std::unexpected(reader_error(reader.get()));
   }
 
@@ -75,9 +78,11 @@ std::expected<std::vector<std::filesystem::path>, std::string> unpack_zip(
     if (error) return std::unexpected("cannot make " + target.string() + ": " + error.message());
     if (type == AE_IFDIR) continue;
 
-    // O_EXCL and O_NOFOLLOW: an entry never overwrites another or writes through a link.
+    // O_EXCL and O_NOFOLLOW: an entry never overwrites another or writes through a link. A
+    // program the package carries stays executable, for this user only.
+    const mode_t mode = (archive_entry_perm(entry) & 0111) != 0 ? 0700 : 0600;
     const UniqueFd file(
-        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (file.get() < 0) return std::unexpected(system_error("cannot write", target));
     if (archive_read_data_into_fd(reader.get(), file.get()) != ARCHIVE_OK) {
       return std::unexpected(reader_error(reader.get()));

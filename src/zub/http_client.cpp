@@ -2,11 +2,15 @@
 
 #include <curl/curl.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 namespace zub::zub {
 namespace {
@@ -50,8 +54,6 @@ bool breaks_line(std::string_view text) {
 struct Transfer {
   Response response;
   bool head_complete = false;
-  std::size_t max_body = kUnboundedBody;
-  bool body_too_long = false;
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -77,18 +79,45 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return size * count;
 }
 
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& transfer = *static_cast<Transfer*>(user);
-  const std::size_t length = size * count;
-  if (length > transfer.max_body - transfer.response.body.size()) {
-    transfer.body_too_long = true;
-    return 0;  // a short count makes libcurl end the transfer at once
+// Writes all of the piece; false with errno set when the file takes no more.
+bool write_all(int file, const char* data, std::size_t length) {
+  for (std::size_t done = 0; done < length;) {
+    const ssize_t n = ::write(file, data + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    done += static_cast<std::size_t>(n);
   }
-  transfer.response.body.append(data, length);
-  return length;
+  return true;
 }
 
 }  // namespace
+
+// Where a transfer's body goes, and why it stopped taking it.
+struct HttpClient::Sink {
+  std::size_t max_body;
+  std::string* text = nullptr;  // the body kept, or
+  int file = -1;                // the body written here
+  std::size_t taken = 0;
+  bool too_long = false;
+  int write_error = 0;
+
+  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& sink = *static_cast<Sink*>(user);
+    const std::size_t length = size * count;
+    if (length > sink.max_body - sink.taken) {
+      sink.too_long = true;
+      return 0;  // a short count makes libcurl end the transfer at once
+    }
+    if (sink.text) {
+      sink.text->append(data, length);
+    } else if (!write_all(sink.file, data, length)) {
+      sink.write_error = errno;
+      return 0;
+    }
+    sink.taken += length;
+    return length;
+  }
+};
 
 struct HttpClient::Shared {
   Settings settings;
@@ -131,6 +160,20 @@ std::expected<HttpClient, std::string> HttpClient::build(const Settings& setting
 }
 
 std::expected<Response, HttpFailure> HttpClient::send(const Request& request) const {
+  std::string body;
+  Sink sink{.max_body = request.max_body, .text = &body};
+  auto response = perform(request, sink);
+  if (response) response->body = std::move(body);
+  return response;
+}
+
+std::expected<Response, HttpFailure> HttpClient::send_to_file(const Request& request,
+                                                              int file) const {
+  Sink sink{.max_body = request.max_body, .file = file};
+  return perform(request, sink);
+}
+
+std::expected<Response, HttpFailure> HttpClient::perform(const Request& request, Sink& sink) const {
   const auto fail = [](std::string message) {
     return std::unexpected(HttpFailure{HttpFailure::When::BeforeHead, std::move(message)});
   };
@@ -153,7 +196,7 @@ std::expected<Response, HttpFailure> HttpClient::send(const Request& request) co
   if (!handle) return fail("libcurl could not make a transfer handle");
   CURL* easy = handle.get();
 
-  Transfer transfer{.response = {}, .max_body = request.max_body};
+  Transfer transfer;
   char error[CURL_ERROR_SIZE] = "";
   CURLcode result = CURLE_OK;
   const auto set = [&](CURLoption option, auto value) {
@@ -169,8 +212,8 @@ std::expected<Response, HttpFailure> HttpClient::send(const Request& request) co
   set(CURLOPT_ERRORBUFFER, error);
   set(CURLOPT_HEADERFUNCTION, on_header);
   set(CURLOPT_HEADERDATA, &transfer);
-  set(CURLOPT_WRITEFUNCTION, on_body);
-  set(CURLOPT_WRITEDATA, &transfer);
+  set(CURLOPT_WRITEFUNCTION, &Sink::on_body);
+  set(CURLOPT_WRITEDATA, &sink);
   if (headers) set(CURLOPT_HTTPHEADER, headers.get());
   if (!settings.proxy) set(CURLOPT_NOPROXY, "*");
   if (shared_->ca_file) set(CURLOPT_CAINFO, shared_->ca_file->c_str());
@@ -191,8 +234,10 @@ std::expected<Response, HttpFailure> HttpClient::send(const Request& request) co
   } else {
     HttpFailure failure{
         transfer.head_complete ? HttpFailure::When::InBody : HttpFailure::When::BeforeHead,
-        transfer.body_too_long
+        sink.too_long
             ? "the answer's body is longer than " + std::to_string(request.max_body) + " bytes"
+        : sink.write_error != 0
+            ? "cannot write the answer's body: " + std::generic_category().message(sink.write_error)
         : *error != '\0' ? error
                          : curl_easy_strerror(result)};
     if (transfer.head_complete) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &failure.status);

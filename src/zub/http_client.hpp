@@ -62,9 +62,18 @@ class HttpClient {
 
   std::expected<Response, HttpFailure> send(const Request& request) const;
 
+  // The same request with the answer's body written to the open file rather than kept, for
+  // bodies too large to hold; the request's max_body bounds it all the same. The answer comes
+  // back with an empty body.
+  std::expected<Response, HttpFailure> send_to_file(const Request& request, int file) const;
+
  private:
   struct Shared;
+  struct Sink;
   explicit HttpClient(std::shared_ptr<Shared> shared);
+
+  // Performs the request, the body going to the sink; the answer comes back without it.
+  std::expected<Response, HttpFailure> perform(const Request& request, Sink& sink) const;
 
   std::shared_ptr<Shared> shared_;
 };

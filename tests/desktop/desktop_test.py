@@ -1,12 +1,19 @@
 #!/usr/bin/python3
 """The real zub-desktop on a desktop of its own (see harness.py). One scenario per run:
 
-  desktop_test.py SCENARIO --app ZUB_DESKTOP --out FOLDER [--zub DESKTOP_ZUB]
+  desktop_test.py SCENARIO --app ZUB_DESKTOP --out FOLDER [--zub DESKTOP_ZUB] [--update-key DIR]
 """
 
+import base64
+import fcntl
+import http.server
+import json
+import os
 import signal
+import ssl
 import subprocess
 import sys
+import threading
 import time
 from pathlib import Path
 
@@ -62,6 +69,125 @@ def web_processes(pid):
         if name.startswith("WebKitWebProces") and int(rest.split()[1]) == pid:
             found.append(int(stat.parent.name))
     return found
+
+
+class UpdateServer:
+    """The app's update endpoint, https on 127.0.0.1 port 443: it offers version 0.2.0 until the
+    package has been downloaded once, and the running version after that."""
+
+    def __init__(self, session, package, signature):
+        # Port 443 is the machine's: the tests that listen there take turns, by this lock.
+        self.turn = open("/tmp/zub-tests-port-443.lock", "a")
+        fcntl.flock(self.turn, fcntl.LOCK_EX)
+        self.downloads = 0
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                if self.path == "/desktop/update.json":
+                    version = "0.2.0" if server.downloads == 0 else "0.1.2"
+                    body = json.dumps({"version": version, "platforms": {
+                        "linux-x86_64": {"url": "https://127.0.0.1/zub-0.2.0",
+                                         "signature": signature}}}).encode()
+                elif self.path == "/zub-0.2.0":
+                    server.downloads += 1
+                    body = package
+                else:
+                    self.send_error(404)
+                    return
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *arguments):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 443), Handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(session.work / "zub.pem", session.work / "zub.key")
+        self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True)
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+        self.turn.close()
+
+
+def alive(pid):
+    """Whether the process runs; one that ended but was not reaped yet does not."""
+    try:
+        state = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+    except (FileNotFoundError, IndexError):
+        return False
+    return state != "Z"
+
+
+def tray_owners(session):
+    """The processes behind the tray items registered so far that are still on the bus."""
+    GLib, owners = session.bus.GLib, []
+    for _, service in session.bus.registered():
+        try:
+            owners.append(session.bus.bus.call_sync(
+                "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "GetConnectionUnixProcessID", GLib.Variant("(s)", (service,)), None, 0, 2000,
+                None).unpack()[0])
+        except GLib.Error:
+            pass
+    return owners
+
+
+def update(session, options):
+    """The first look, 20 s after start, installs a signed update: the installer, which starts
+    the app again at once, finds the old instance gone and the new app runs alone."""
+    work, screen = session.work, session.screen
+    key = Path(options["--update-key"])
+    new_pid_file, arguments_file = work / "new-app.pid", work / "installer-arguments"
+    package = work / "zub-0.2.0"
+    package.write_text(
+        "#!/bin/sh\n"
+        f"printf '%s\\n' \"$@\" > '{arguments_file}'\n"
+        f"echo $$ > '{new_pid_file}'\n"
+        f"exec '{Path(session.app_path).resolve()}' --started-by-installer\n")
+    subprocess.run(["minisign", "-S", "-s", key / "key.sec", "-m", package, "-x",
+                    work / "zub.minisig", "-t", "timestamp:1700000000\tversion:0.2.0"],
+                   check=True, capture_output=True)
+    signature = base64.b64encode((work / "zub.minisig").read_bytes()).decode()
+    server = UpdateServer(session, package.read_bytes(), signature)
+    new_pid = None
+    try:
+        app = session.start_app()
+        Pages(app.pid).find("heading", name="Welcome to Zub")
+        session.tray(app.pid)
+        screen.screenshot("1-before-the-update")
+
+        code = ended(app, 60.0)
+        expect(code == 0, f"the update ended the app with {code}")
+        expect("[zub] installing version 0.2.0" in stderr_lines(app),
+               f"the app wrote {stderr_lines(app)}")
+        new_pid = int(wait_for("the installer's start of the new app",
+                               lambda: new_pid_file.exists() and new_pid_file.read_text().strip()))
+        expect(arguments_file.read_text().splitlines() == ["--passive"],
+               f"installer arguments: {arguments_file.read_text()!r}")
+
+        # The new app took the single-instance lock and the tray rather than handing over.
+        item = session.tray(new_pid)
+        Pages(new_pid).find("heading", name="Welcome to Zub")
+        screen.window("Zub")
+        time.sleep(3.0)
+        expect(alive(new_pid), "the new app ended")
+        expect(len(screen.windows("Zub")) == 1, f"windows: {screen.windows('Zub')}")
+        expect(tray_owners(session) == [new_pid], f"tray items of {tray_owners(session)}")
+        screen.screenshot("2-the-new-app-alone")
+        item.choose("Quit Zub")
+        wait_for("the new app to end", lambda: not alive(new_pid), 10.0)
+        new_pid = None
+        expect(server.downloads == 1, f"the package was downloaded {server.downloads} times")
+    finally:
+        if new_pid and alive(new_pid):
+            os.kill(new_pid, signal.SIGKILL)
+        server.close()
 
 
 def expect_own_lines_only(process):
@@ -435,4 +561,4 @@ if __name__ == "__main__":
           "frames": frames, "screen_reader": screen_reader, "no_tray_host": no_tray_host,
           "no_session_bus": no_session_bus, "read_only_data_folder": read_only_data_folder,
           "signals": signals,
-          "long_runtime_folder": long_runtime_folder})
+          "long_runtime_folder": long_runtime_folder, "update": update})

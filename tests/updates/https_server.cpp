@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 namespace zub::updates::testing {
@@ -33,6 +35,23 @@ TestAuthority::TestAuthority() {
        in("server.ext")});
 }
 
+namespace {
+
+void serve_file(httplib::Response& response, const std::filesystem::path& path) {
+  auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
+  response.set_content_provider(
+      std::filesystem::file_size(path), "application/octet-stream",
+      [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        std::array<char, 64 * 1024> piece;
+        file->seekg(static_cast<std::streamoff>(offset));
+        file->read(piece.data(), static_cast<std::streamsize>(std::min(length, piece.size())));
+        return file->gcount() > 0 &&
+               sink.write(piece.data(), static_cast<std::size_t>(file->gcount()));
+      });
+}
+
+}  // namespace
+
 TestServer::TestServer(const TestAuthority* authority) {
   if (authority) {
     server_ = std::make_unique<httplib::SSLServer>(authority->certificate().c_str(),
@@ -50,7 +69,17 @@ TestServer::TestServer(const TestAuthority* authority) {
       return;
     }
     response.status = answer->second.status;
-    response.set_content(answer->second.body, "application/octet-stream");
+    if (answer->second.endless) {
+      response.set_chunked_content_provider("application/octet-stream",
+                                            [](std::size_t, httplib::DataSink& sink) {
+                                              static const std::string chunk(64 * 1024, 'z');
+                                              return sink.write(chunk.data(), chunk.size());
+                                            });
+    } else if (!answer->second.file.empty()) {
+      serve_file(response, answer->second.file);
+    } else {
+      response.set_content(answer->second.body, "application/octet-stream");
+    }
   });
   const int port = server_->bind_to_any_port("127.0.0.1");
   if (port <= 0) throw std::runtime_error("the test server cannot bind");
@@ -66,6 +95,16 @@ TestServer::~TestServer() {
 void TestServer::put(const std::string& path, int status, std::string body) {
   std::lock_guard lock(mutex_);
   answers_.insert_or_assign(path, Answer{status, std::move(body)});
+}
+
+void TestServer::put_file(const std::string& path, const std::filesystem::path& file) {
+  std::lock_guard lock(mutex_);
+  answers_.insert_or_assign(path, Answer{.status = 200, .body = {}, .file = file});
+}
+
+void TestServer::put_endless(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  answers_.insert_or_assign(path, Answer{.status = 200, .body = {}, .endless = true});
 }
 
 int TestServer::requests(const std::string& path) const {

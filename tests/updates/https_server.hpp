@@ -39,6 +39,10 @@ class TestServer {
   ~TestServer();
 
   void put(const std::string& path, int status, std::string body);
+  // Serves the file's bytes with status 200, read piece by piece as they are sent.
+  void put_file(const std::string& path, const std::filesystem::path& file);
+  // Serves a body that never ends, in chunks, with status 200.
+  void put_endless(const std::string& path);
   int requests(const std::string& path) const;
   // The server's URL for the path.
   std::string url(const std::string& path) const;
@@ -47,6 +51,8 @@ class TestServer {
   struct Answer {
     int status;
     std::string body;
+    std::filesystem::path file{};  // served instead of the body when set
+    bool endless = false;
   };
 
   std::unique_ptr<httplib::Server> server_;

@@ -22,11 +22,14 @@ class Minisign : public ::testing::Test {
     other_key_.reset();
   }
 
+  // Verifies the package as a download leaves it, in a file.
   static std::expected<void, std::string> verify(const std::string& signature,
                                                  const Bytes& package = kPackage,
                                                  std::string_view announced = "0.2.0") {
-    return verify_package(*read_public_key(key_->public_key()), signature, package,
-                          *read_version(announced));
+    const testing::TempFolder folder;
+    testing::write_file(folder.path() / "download", package);
+    return verify_package(*read_public_key(key_->public_key()), signature,
+                          folder.path() / "download", *read_version(announced));
   }
 
   static inline const Bytes kPackage = testing::bytes_of("#!/bin/sh\necho installing\n");
@@ -44,6 +47,17 @@ TEST_F(Minisign, AcceptsHashedAndLegacySignaturesThatNameTheVersion) {
   EXPECT_TRUE(verify(legacy));
   EXPECT_TRUE(verify(key_->sign(kPackage, "version:v0.2.0")));
   EXPECT_TRUE(verify(key_->sign(kPackage, "version:0.2.0+7"), kPackage, "v0.2.0+7"));
+
+  // A package larger than one read, and an empty one, in both forms.
+  Bytes large(3 * 64 * 1024 + 7);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i * 7);
+  for (const Bytes& package : {large, Bytes{}}) {
+    EXPECT_TRUE(verify(key_->sign(package, comment), package)) << package.size();
+    EXPECT_TRUE(verify(key_->sign(package, comment, /*legacy=*/true), package)) << package.size();
+    Bytes other = package;
+    other.push_back(0);
+    EXPECT_FALSE(verify(key_->sign(package, comment), other)) << package.size();
+  }
 }
 
 TEST_F(Minisign, RefusesEverySignatureThatDoesNotHold) {

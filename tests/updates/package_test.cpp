@@ -32,11 +32,21 @@ std::vector<std::string> lines_of(const fs::path& file) {
   return lines;
 }
 
+// The package as a download leaves it: a file in the folder that is to hold the installer.
+fs::path downloaded(const Bytes& package, const fs::path& folder) {
+  const auto file = folder / "download";
+  testing::write_file(file, package);
+  return file;
+}
+
 class UpdatePackage : public ::testing::Test {
  protected:
   // The folder the package unpacks into sits one level down, so that an escape is seen.
   UpdatePackage() { fs::create_directory(folder()); }
   fs::path folder() const { return temp_.path() / "install"; }
+  std::expected<fs::path, std::string> installer_of(const Bytes& package) const {
+    return write_installer(downloaded(package, folder()), folder());
+  }
   fs::path marker() const { return temp_.path() / "ran"; }
   // What the recording installer wrote, once it has run or after a while.
   std::vector<std::string> installer_lines() const {
@@ -51,7 +61,7 @@ class UpdatePackage : public ::testing::Test {
 
 TEST_F(UpdatePackage, AnInstallerIsWrittenAsItIs) {
   const Bytes script = testing::recording_installer(marker());
-  const auto installer = write_installer(script, folder());
+  const auto installer = installer_of(script);
   ASSERT_TRUE(installer) << installer.error();
   EXPECT_EQ(installer->parent_path(), folder());
   EXPECT_EQ(testing::read_file(*installer), script);
@@ -61,7 +71,7 @@ TEST_F(UpdatePackage, AnInstallerIsWrittenAsItIs) {
       "\x7f"
       "ELF\x02\x01\x01 and the rest");
   testing::TempFolder other;
-  EXPECT_TRUE(write_installer(elf, other.path()));
+  EXPECT_TRUE(write_installer(downloaded(elf, other.path()), other.path()));
 }
 
 TEST_F(UpdatePackage, AZipGivesItsOneInstaller) {
@@ -73,13 +83,75 @@ TEST_F(UpdatePackage, AZipGivesItsOneInstaller) {
        "\x7f"
        "EL but not quite"},
   });
-  const auto installer = write_installer(zip, folder());
+  const auto installer = installer_of(zip);
   ASSERT_TRUE(installer) << installer.error();
-  EXPECT_EQ(*installer, folder() / "zub/setup.sh");
+  EXPECT_EQ(*installer, folder() / "unpacked/zub/setup.sh");
   EXPECT_TRUE(executable_by_owner_only(*installer));
-  EXPECT_EQ(testing::read_file(folder() / "zub/data/payload.bin"),
+  EXPECT_EQ(testing::read_file(folder() / "unpacked/zub/data/payload.bin"),
             testing::bytes_of("\x7f"
                               "EL but not quite"));
+}
+
+// A Linux package as it is made: the installer at the top, the program it installs and its
+// library in folders below, real ELF files all.
+TEST_F(UpdatePackage, AZipCarriesItsProgramAndLibrariesBelowTheInstaller) {
+  const Bytes program = testing::read_file("/usr/bin/true");
+  const Bytes library = testing::read_file(ZUB_TEST_SHARED_LIBRARY);
+  const std::string installer_script =
+      "#!/bin/sh\n{ echo \"$1\"; ./bin/zub && echo 'the program runs';"
+      " cmp -s lib/libzub.so.1 '" ZUB_TEST_SHARED_LIBRARY
+      "' && echo 'the library is there'; } > '" +
+      marker().string() + ".part' && mv '" + marker().string() + ".part' '" + marker().string() +
+      "'\n";
+  const Bytes zip = testing::make_zip({
+      {"install.sh", installer_script},
+      {"bin/", "", Type::Directory},
+      {"bin/zub", std::string(program.begin(), program.end())},
+      {"lib/libzub.so.1", std::string(library.begin(), library.end())},
+      {"share/zub/README", "Zub for the desktop.", Type::File, 0644},
+  });
+  const auto installer = installer_of(zip);
+  ASSERT_TRUE(installer) << installer.error();
+  EXPECT_EQ(*installer, folder() / "unpacked/install.sh");
+  EXPECT_EQ(testing::read_file(folder() / "unpacked/bin/zub"), program);
+  EXPECT_TRUE(executable_by_owner_only(folder() / "unpacked/bin/zub"));
+  struct stat readme {};
+  ASSERT_EQ(::stat((folder() / "unpacked/share/zub/README").c_str(), &readme), 0);
+  EXPECT_EQ(readme.st_mode & 0777, 0600u);
+  ASSERT_TRUE(start_installer(*installer));
+  EXPECT_EQ(installer_lines(),
+            (std::vector<std::string>{"--passive", "the program runs", "the library is there"}));
+}
+
+TEST_F(UpdatePackage, TheInstallerIsTheExecutableNearestTheTopOfTheZip) {
+  const struct {
+    const char* what;
+    std::vector<ZipEntry> entries;
+    const char* installer;
+  } cases[] = {
+      {"at the top, the program below",
+       {{"zub/zub",
+         "\x7f"
+         "ELF"},
+        {"setup.sh", "#!/bin/sh\n"}},
+       "setup.sh"},
+      {"in the one folder at the top, the program below it",
+       {{"zub-0.2.0/install.sh", "#!/bin/sh\n"},
+        {"zub-0.2.0/bin/zub",
+         "\x7f"
+         "ELF"},
+        {"zub-0.2.0/lib/libzub.so",
+         "\x7f"
+         "ELF"}},
+       "zub-0.2.0/install.sh"},
+  };
+  for (const auto& c : cases) {
+    testing::TempFolder into;
+    const auto installer =
+        write_installer(downloaded(testing::make_zip(c.entries), into.path()), into.path());
+    ASSERT_TRUE(installer) << c.what << ": " << installer.error();
+    EXPECT_EQ(*installer, into.path() / "unpacked" / c.installer) << c.what;
+  }
 }
 
 TEST_F(UpdatePackage, RefusesWhatIsNotAnInstaller) {
@@ -100,12 +172,21 @@ TEST_F(UpdatePackage, RefusesWhatIsNotAnInstaller) {
                            "\x7f"
                            "ELF"}}),
        "the package holds more than one installer"},
+      {"a zip with two installers as near the top",
+       testing::make_zip({{"zub/install.sh", "#!/bin/sh\n"},
+                          {"zub/zub",
+                           "\x7f"
+                           "ELF"},
+                          {"zub/lib/libzub.so",
+                           "\x7f"
+                           "ELF"}}),
+       "the package holds more than one installer"},
       {"a broken zip", testing::bytes_of("PK\x03\x04 and nothing more"),
        "the package is not a readable zip"},
   };
   for (const auto& c : cases) {
     testing::TempFolder into;
-    const auto installer = write_installer(c.package, into.path());
+    const auto installer = write_installer(downloaded(c.package, into.path()), into.path());
     ASSERT_FALSE(installer) << c.what;
     EXPECT_TRUE(installer.error().starts_with(c.error)) << c.what << ": " << installer.error();
   }
@@ -135,25 +216,28 @@ TEST_F(UpdatePackage, RefusesAZipWithAnEntryOutsideItsFolder) {
   };
   for (const auto& c : cases) {
     testing::TempFolder into;
-    fs::create_directory(into.path() / "install");
-    const auto installer = write_installer(testing::make_zip(c.entries), into.path() / "install");
+    // The zip unpacks a level below the folder: an escape lands in either.
+    const auto folder = into.path() / "install";
+    fs::create_directory(folder);
+    const auto installer =
+        write_installer(downloaded(testing::make_zip(c.entries), folder), folder);
     ASSERT_FALSE(installer) << c.what;
     EXPECT_EQ(installer.error(), c.error) << c.what;
     EXPECT_FALSE(fs::exists(into.path() / "escaped")) << c.what;
+    EXPECT_FALSE(fs::exists(folder / "escaped")) << c.what;
     EXPECT_FALSE(fs::exists("/tmp/escaped")) << c.what;
   }
 }
 
 TEST_F(UpdatePackage, AnEntryNeverOverwritesAnother) {
-  const auto installer = write_installer(
-      testing::make_zip({{"setup.sh", "#!/bin/sh\n"}, {"setup.sh", "#!/bin/sh\nrm -rf ~\n"}}),
-      folder());
+  const auto installer = installer_of(
+      testing::make_zip({{"setup.sh", "#!/bin/sh\n"}, {"setup.sh", "#!/bin/sh\nrm -rf ~\n"}}));
   ASSERT_FALSE(installer);
   EXPECT_TRUE(installer.error().starts_with("cannot write")) << installer.error();
 }
 
 TEST_F(UpdatePackage, TheInstallerStartsPassiveInItsFolder) {
-  const auto installer = write_installer(testing::recording_installer(marker()), folder());
+  const auto installer = installer_of(testing::recording_installer(marker()));
   ASSERT_TRUE(installer) << installer.error();
   ASSERT_TRUE(start_installer(*installer));
   EXPECT_EQ(installer_lines(), (std::vector<std::string>{"--passive", folder().string()}));
@@ -189,7 +273,8 @@ TEST_F(UpdatePackage, TheInstallerStartsFromATemporaryFolderGivenRelatively) {
   ASSERT_TRUE(private_folder) << private_folder.error();
   EXPECT_TRUE(private_folder->path().is_absolute()) << private_folder->path();
   const auto installer =
-      write_installer(testing::recording_installer(marker()), private_folder->path());
+      write_installer(downloaded(testing::recording_installer(marker()), private_folder->path()),
+                      private_folder->path());
   ASSERT_TRUE(installer) << installer.error();
   const auto started = start_installer(*installer);
   ASSERT_TRUE(started) << started.error();
@@ -198,7 +283,7 @@ TEST_F(UpdatePackage, TheInstallerStartsFromATemporaryFolderGivenRelatively) {
 }
 
 TEST_F(UpdatePackage, AnInstallerThatCannotStartIsAnError) {
-  const auto installer = write_installer(testing::bytes_of("#!/no/such/shell\n"), folder());
+  const auto installer = installer_of(testing::bytes_of("#!/no/such/shell\n"));
   ASSERT_TRUE(installer) << installer.error();
   const auto started = start_installer(*installer);
   ASSERT_FALSE(started);

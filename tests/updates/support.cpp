@@ -93,8 +93,13 @@ std::string SigningKey::public_key() const {
 std::string SigningKey::sign(const Bytes& package, const std::string& trusted_comment,
                              bool legacy) const {
   const auto file = folder_.path() / "package";
-  const auto signature = folder_.path() / "package.minisig";
   write_file(file, package);
+  return sign_file(file, trusted_comment, legacy);
+}
+
+std::string SigningKey::sign_file(const std::filesystem::path& file,
+                                  const std::string& trusted_comment, bool legacy) const {
+  const auto signature = folder_.path() / "package.minisig";
   std::vector<std::string> command = {
       "minisign", "-S",           "-s", (folder_.path() / "key.sec").string(),
       "-m",       file.string(),  "-x", signature.string(),
@@ -152,7 +157,7 @@ Bytes make_zip(const std::vector<ZipEntry>& entries) {
     const std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
                                                                               archive_entry_free);
     archive_entry_set_pathname(entry.get(), item.path.c_str());
-    archive_entry_set_perm(entry.get(), 0755);
+    archive_entry_set_perm(entry.get(), item.mode);
     std::size_t size = 0;
     switch (item.type) {
       case ZipEntry::Type::File:

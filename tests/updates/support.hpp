@@ -42,6 +42,9 @@ class SigningKey {
   // signs the bytes themselves ("Ed") rather than their hash ("ED").
   std::string sign(const Bytes& package, const std::string& trusted_comment,
                    bool legacy = false) const;
+  // The same for a file, which is read by the tool rather than by this process.
+  std::string sign_file(const std::filesystem::path& file, const std::string& trusted_comment,
+                        bool legacy = false) const;
   // A signature whose trusted comment names the version, as the release tooling writes it.
   std::string sign_version(const Bytes& package, const std::string& version) const;
 
@@ -69,6 +72,7 @@ struct ZipEntry {
   std::string path;
   std::string content;  // a file's bytes, or a link's target
   Type type = Type::File;
+  unsigned mode = 0755;
 };
 
 // A zip archive written by libarchive.

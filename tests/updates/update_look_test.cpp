@@ -30,6 +30,7 @@ TEST_F(UpdateLook, TheFirstLookInstallsAtOnceAndExits) {
   ASSERT_TRUE(run);
   EXPECT_THAT(*run, ElementsAre("--passive", StartsWith((temp_->path() / "zub-update-").string())));
   EXPECT_THAT(stderr_lines(1), ElementsAre("[zub] installing version 0.2.0"));
+  EXPECT_TRUE(app_.cleaned_up());
 }
 
 TEST_F(UpdateLook, InstallsTheOneInstallerOfAZip) {
@@ -118,6 +119,22 @@ TEST_F(UpdateLook, TheFirstEndpointThatAnswersWithAManifestDecides) {
   const int looks_before = server_->requests(kManifestPath);
   EXPECT_TRUE(update_once(app_, runtime_, not_newer_first, true, 10ms));
   EXPECT_EQ(server_->requests(kManifestPath), looks_before);
+}
+
+TEST_F(UpdateLook, AnEndpointWhoseAnswerCannotBeReadLetsTheNextDecide) {
+  offer("0.2.0", installer());
+  // The same manifest, with a number no double holds in a member the app does not use.
+  std::string unreadable = manifest("0.2.0", key_->sign_version(installer(), "0.2.0"));
+  unreadable.insert(1, R"("downloads": 1e400, )");
+  second_server_->put(kManifestPath, 200, unreadable);
+  auto unreadable_first = settings();
+  unreadable_first.updater["endpoints"] =
+      nlohmann::json::array({second_server_->url(kManifestPath), server_->url(kManifestPath)});
+  start_task(unreadable_first, kOneLook);
+
+  EXPECT_EQ(exit_code(), 0);
+  EXPECT_TRUE(installer_run());
+  EXPECT_THAT(stderr_lines(1), ElementsAre("[zub] installing version 0.2.0"));
 }
 
 // A look that fails writes its failure line and installs nothing.

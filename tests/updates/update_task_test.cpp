@@ -18,16 +18,13 @@ using ::testing::ElementsAre;
 using ::testing::SizeIs;
 using ::testing::StartsWith;
 
-// The desktop of the fixture, except that asking whether a window is visible fails, as the real
-// one may.
-class UnansweringDesktop final : public platform::Platform {
+// The desktop of the fixture, passed on call by call, for a test to change one call of.
+class ForwardingDesktop : public platform::Platform {
  public:
-  explicit UnansweringDesktop(platform::Platform& desktop) : desktop_(desktop) {}
-  int questions() const { return questions_; }
+  explicit ForwardingDesktop(platform::Platform& desktop) : desktop_(desktop) {}
 
-  std::expected<bool, std::string> is_window_visible(std::string_view) override {
-    ++questions_;
-    return std::unexpected("the window cannot be asked");
+  std::expected<bool, std::string> is_window_visible(std::string_view label) override {
+    return desktop_.is_window_visible(label);
   }
   bool has_window(std::string_view label) override { return desktop_.has_window(label); }
   platform::Done show_window(std::string_view label) override {
@@ -71,7 +68,58 @@ class UnansweringDesktop final : public platform::Platform {
 
  private:
   platform::Platform& desktop_;
+};
+
+// Asking whether a window is visible fails, as it may on the real desktop.
+class UnansweringDesktop final : public ForwardingDesktop {
+ public:
+  using ForwardingDesktop::ForwardingDesktop;
+  int questions() const { return questions_; }
+
+  std::expected<bool, std::string> is_window_visible(std::string_view) override {
+    ++questions_;
+    return std::unexpected("the window cannot be asked");
+  }
+
+ private:
   std::atomic<int> questions_{0};
+};
+
+// Looking for a window throws, first a standard exception and then something else.
+class ThrowingDesktop final : public ForwardingDesktop {
+ public:
+  using ForwardingDesktop::ForwardingDesktop;
+
+  bool has_window(std::string_view label) override {
+    switch (calls_++) {
+      case 0:
+        throw std::bad_alloc();
+      case 1:
+        throw 42;
+      default:
+        return ForwardingDesktop::has_window(label);
+    }
+  }
+
+ private:
+  std::atomic<int> calls_{0};
+};
+
+// The shell's clean-up takes a while and leaves a mark once done: an installer started before it
+// had ended would find no mark.
+class SlowCleanUpDesktop final : public ForwardingDesktop {
+ public:
+  SlowCleanUpDesktop(platform::Platform& desktop, std::filesystem::path mark)
+      : ForwardingDesktop(desktop), mark_(std::move(mark)) {}
+
+  void clean_up_before_exit() override {
+    std::this_thread::sleep_for(300ms);
+    ForwardingDesktop::clean_up_before_exit();
+    write_file(mark_, bytes_of("done"));
+  }
+
+ private:
+  std::filesystem::path mark_;
 };
 
 class UpdateTask : public UpdateFixture {
@@ -187,7 +235,50 @@ TEST_F(UpdateTask, AnInstallerThatCannotStartIsReportedAfterTheInstallingLine) {
               ElementsAre("[zub] installing version 0.2.0",
                           "[zub] couldn't check for a new version: cannot start the installer: "
                           "No such file or directory"));
+  // The shell's clean-up ran before the start was tried; the app goes on.
+  EXPECT_TRUE(app_.cleaned_up());
   EXPECT_FALSE(app_.exit_code());
+}
+
+TEST_F(UpdateTask, ALookThatThrowsWritesItsLineAndTheTaskGoesOn) {
+  server_->put(kManifestPath, 503, "busy");
+  app_.close_window("main");
+  ThrowingDesktop desktop(app_);
+  runtime_.spawn([this, &desktop] {
+    update_task(desktop, runtime_, settings(),
+                {.first_look = 0s, .between_looks = 300ms, .window_check = 10ms});
+  });
+  ASSERT_THAT(stderr_lines(1), SizeIs(1));
+  offer("0.2.0", installer());
+
+  // The second look throws a standard exception, the third something else; the fourth installs.
+  EXPECT_EQ(exit_code(), 0);
+  EXPECT_TRUE(installer_run());
+  EXPECT_THAT(stderr_lines(4),
+              ElementsAre(StartsWith("[zub] couldn't check for a new version: no update endpoint"),
+                          "[zub] couldn't check for a new version: std::bad_alloc",
+                          "[zub] couldn't check for a new version: the look failed in an "
+                          "unknown way",
+                          "[zub] installing version 0.2.0"));
+  EXPECT_EQ(server_->requests(kPackagePath), 3);
+  runtime_.stop();  // before the desktop the task uses goes
+}
+
+TEST_F(UpdateTask, TheInstallerStartsOnlyOnceTheShellHasCleanedUp) {
+  const auto mark = temp_->path() / "cleaned-up";
+  const std::string part = marker().string() + ".part";
+  offer("0.2.0", bytes_of("#!/bin/sh\nif test -e '" + mark.string() +
+                          "'; then echo after; else echo before; fi > '" + part + "' && mv '" +
+                          part + "' '" + marker().string() + "'\n"));
+  app_.close_window("main");
+  SlowCleanUpDesktop desktop(app_, mark);
+  auto look = later_look(desktop, 10ms);
+
+  ASSERT_TRUE(ended(look));
+  EXPECT_TRUE(look.get());
+  EXPECT_EQ(installer_run(), std::vector<std::string>{"after"});
+  EXPECT_TRUE(app_.cleaned_up());
+  EXPECT_EQ(app_.exit_code(), 0);
 }
 
 TEST_F(UpdateTask, StopsWhileItWaits) {

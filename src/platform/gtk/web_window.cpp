@@ -71,8 +71,8 @@ bool on_a_monitor(const WindowState& state) {
 
 }  // namespace
 
-WebWindow::WebWindow(WindowSpec spec, const WindowServices& services)
-    : spec_(std::move(spec)),
+WebWindow::WebWindow(WindowOptions options, const WindowServices& services)
+    : options_(std::move(options)),
       services_(services),
       content_(adopt(webkit_user_content_manager_new())) {
   add_scripts();
@@ -82,12 +82,12 @@ WebWindow::WebWindow(WindowSpec spec, const WindowServices& services)
   g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  gtk_window_set_title(window_, spec_.title.c_str());
+  gtk_window_set_title(window_, options_.title.c_str());
   GdkGeometry geometry{};
-  geometry.min_width = spec_.min_inner_size.width;
-  geometry.min_height = spec_.min_inner_size.height;
+  geometry.min_width = options_.min_inner_size.width;
+  geometry.min_height = options_.min_inner_size.height;
   gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
-  gtk_window_set_default_size(window_, spec_.inner_size.width, spec_.inner_size.height);
+  gtk_window_set_default_size(window_, options_.inner_size.width, options_.inner_size.height);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_.get()));
   restore_state();
 
@@ -97,7 +97,7 @@ WebWindow::WebWindow(WindowSpec spec, const WindowServices& services)
   destroy_handler_ = g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 
   gtk_widget_show_all(GTK_WIDGET(window_));
-  const std::string page = std::string(kHome) + spec_.page;
+  const std::string page = std::string(kHome) + options_.page;
   webkit_web_view_load_uri(view_.get(), page.c_str());
 }
 
@@ -116,23 +116,23 @@ void WebWindow::add_scripts() {
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
   g_signal_connect(content_.get(), signal.c_str(), G_CALLBACK(on_message), this);
   add_script(content_.get(), bridge_script(), kBridgeWorld);
-  add_script(content_.get(), page_shell_script(kAppScheme, kAppHost, spec_.label), nullptr);
-  if (spec_.init_script) add_script(content_.get(), *spec_.init_script, nullptr);
+  add_script(content_.get(), page_shell_script(kAppScheme, kAppHost, options_.label), nullptr);
+  if (options_.init_script) add_script(content_.get(), *options_.init_script, nullptr);
 }
 
 void WebWindow::restore_state() {
   if (!services_.states) return;
-  auto state = services_.states->get(spec_.label);
+  auto state = services_.states->get(options_.label);
   if (!state) return;
-  state->width = std::max(state->width, spec_.min_inner_size.width);
-  state->height = std::max(state->height, spec_.min_inner_size.height);
+  state->width = std::max(state->width, options_.min_inner_size.width);
+  state->height = std::max(state->height, options_.min_inner_size.height);
   normal_ = *state;
   gtk_window_set_default_size(window_, state->width, state->height);
   if (on_a_monitor(*state)) gtk_window_move(window_, state->x, state->y);
   gtk_window_set_decorated(window_, state->decorated);
   if (state->maximized) gtk_window_maximize(window_);
   if (state->fullscreen) gtk_window_fullscreen(window_);
-  services_.states->put(spec_.label, *state);
+  services_.states->put(options_.label, *state);
 }
 
 void WebWindow::record_state() {
@@ -147,12 +147,13 @@ void WebWindow::record_state() {
     gtk_window_get_position(window_, &normal_.x, &normal_.y);
     gtk_window_get_size(window_, &normal_.width, &normal_.height);
   }
-  services_.states->put(spec_.label, normal_);
+  services_.states->put(options_.label, normal_);
 }
 
 void WebWindow::save_state() {
   if (!services_.states) return;
   record_state();
+  // A state file that cannot be written keeps its earlier content; the window is not affected.
   (void)services_.states->save();
 }
 
@@ -163,7 +164,7 @@ void WebWindow::hide() {
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  WindowEvent event{self->spec_.label, WindowEvent::Kind::CloseRequested};
+  WindowEvent event{self->options_.label, WindowEvent::Kind::CloseRequested};
   if (self->services_.on_event) self->services_.on_event(event);
   if (event.close_refused) return TRUE;
   self->save_state();
@@ -173,10 +174,10 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   self->window_ = nullptr;
-  WindowEvent event{self->spec_.label, WindowEvent::Kind::Destroyed};
+  WindowEvent event{self->options_.label, WindowEvent::Kind::Destroyed};
   if (self->services_.on_event) self->services_.on_event(event);
   // Last: the app drops this window.
-  self->services_.on_destroyed(self->spec_.label);
+  self->services_.on_destroyed(self->options_.label);
 }
 
 gboolean WebWindow::on_configure(GtkWidget*, GdkEvent*, gpointer data) {
@@ -194,12 +195,12 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   const auto url = url::Url::parse(uri ? uri : "");
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     // A page never gets a window of its own.
-    if (url && self->spec_.on_new_window) self->spec_.on_new_window(*url);
+    if (url && self->options_.on_new_window) self->options_.on_new_window(*url);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  if (!self->spec_.on_navigation) return FALSE;
-  if (url && self->spec_.on_navigation(*url)) {
+  if (!self->options_.on_navigation) return FALSE;
+  if (url && self->options_.on_navigation(*url)) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);
@@ -212,9 +213,10 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value,
   const auto* self = static_cast<WebWindow*>(data);
   auto responder = std::make_shared<Responder>(reply, jsc_value_get_context(value));
   const Chars text(jsc_value_is_string(value) ? jsc_value_to_string(value) : g_strdup(""));
-  handle_message(
-      BridgeWindow{self->spec_.label, kHome, self->services_.authority, self->services_.on_command},
-      text.get(), [responder](std::string answer) { responder->send(std::move(answer)); });
+  handle_message(BridgeWindow{self->options_.label, kHome, self->services_.authority,
+                              self->services_.on_command},
+                 text.get(),
+                 [responder](std::string answer) { responder->send(std::move(answer)); });
   return TRUE;
 }
 

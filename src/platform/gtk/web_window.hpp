@@ -12,7 +12,7 @@
 #include "platform/gtk/bridge.hpp"
 #include "platform/gtk/glib_ptr.hpp"
 #include "platform/gtk/window_state.hpp"
-#include "platform/window_spec.hpp"
+#include "platform/window_options.hpp"
 
 namespace zub::platform::gtk {
 
@@ -31,12 +31,12 @@ struct WindowServices {
 class WebWindow {
  public:
   // Builds the window, shows it and loads the page.
-  WebWindow(WindowSpec spec, const WindowServices& services);
+  WebWindow(WindowOptions options, const WindowServices& services);
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
   ~WebWindow();
 
-  const std::string& label() const { return spec_.label; }
+  const std::string& label() const { return options_.label; }
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_.get(); }
 
@@ -58,7 +58,7 @@ class WebWindow {
   void add_scripts();
   void restore_state();
 
-  WindowSpec spec_;
+  WindowOptions options_;
   const WindowServices& services_;
   Object<WebKitUserContentManager> content_;
   Object<WebKitWebView> view_;

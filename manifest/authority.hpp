@@ -23,11 +23,11 @@ struct Authority {
   CommandTable denied;
 
   // Refused calls fail with "Command <name> not allowed by ACL".
-  std::expected<void, std::string> check(const Call& call) const;
+  [[nodiscard]] std::expected<void, std::string> check(const Call& call) const;
 };
 
 // The app's own manifest, the shell's, and the one capability (windows "main" and "addresses",
 // the app's own pages) resolved into the tables.
-std::expected<Authority, std::string> build_authority();
+[[nodiscard]] std::expected<Authority, std::string> build_authority();
 
 }  // namespace zub::manifest

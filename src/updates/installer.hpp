@@ -14,12 +14,13 @@ bool is_installer(std::span<const std::uint8_t> start);
 
 // Writes the package's installer into folder and makes it executable: the package itself when
 // it is an installer, else the one installer of the zip it is. Anything else is refused.
-std::expected<std::filesystem::path, std::string> write_installer(
+[[nodiscard]] std::expected<std::filesystem::path, std::string> write_installer(
     std::span<const std::uint8_t> package, const std::filesystem::path& folder);
 
 // Starts the installer in passive mode ("--passive") in a session of its own, in its own
 // folder and with nothing of this process's open files but the standard output and error
 // streams; nobody waits for it.
-std::expected<void, std::string> start_installer(const std::filesystem::path& installer);
+[[nodiscard]] std::expected<void, std::string> start_installer(
+    const std::filesystem::path& installer);
 
 }  // namespace zub::updates

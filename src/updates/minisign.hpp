@@ -28,20 +28,20 @@ struct Signature {
 };
 
 // The base64 of a minisign public-key file: an untrusted comment line, then the key line.
-std::expected<PublicKey, std::string> read_public_key(std::string_view base64_file);
+[[nodiscard]] std::expected<PublicKey, std::string> read_public_key(std::string_view base64_file);
 
 // The base64 of a minisign signature file: untrusted comment, signature, trusted comment and
 // global signature, one a line.
-std::expected<Signature, std::string> read_signature(std::string_view base64_file);
+[[nodiscard]] std::expected<Signature, std::string> read_signature(std::string_view base64_file);
 
 // The version named by the trusted comment's tab-separated field that begins with "version:".
-std::expected<Version, std::string> signed_version(std::string_view trusted_comment);
+[[nodiscard]] std::expected<Version, std::string> signed_version(std::string_view trusted_comment);
 
 // Checks the key id, the signature over the bytes, the global signature over the trusted
 // comment, and that the trusted comment names exactly the announced version.
-std::expected<void, std::string> verify_package(const PublicKey& key,
-                                                std::string_view signature_base64,
-                                                std::span<const std::uint8_t> package,
-                                                const Version& announced);
+[[nodiscard]] std::expected<void, std::string> verify_package(const PublicKey& key,
+                                                              std::string_view signature_base64,
+                                                              std::span<const std::uint8_t> package,
+                                                              const Version& announced);
 
 }  // namespace zub::updates

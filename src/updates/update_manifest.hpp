@@ -28,12 +28,13 @@ struct UpdateManifest {
   std::optional<Package> for_all;  // "url" and "signature" at the top, when there is no "platforms"
 
   // The package for the named platform, or an error text when the manifest has none.
-  std::expected<Package, std::string> package_for(std::string_view platform) const;
+  [[nodiscard]] std::expected<Package, std::string> package_for(std::string_view platform) const;
 };
 
 // A JSON object with "version", optional "notes" and "pub_date", and either "platforms" or
 // "url" and "signature" at the top. Duplicate keys and wrong types make it invalid; other keys
 // are ignored.
-std::expected<UpdateManifest, std::string> read_update_manifest(std::string_view text);
+[[nodiscard]] std::expected<UpdateManifest, std::string> read_update_manifest(
+    std::string_view text);
 
 }  // namespace zub::updates

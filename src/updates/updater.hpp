@@ -35,19 +35,20 @@ class Updater {
  public:
   // Fails when the settings lack endpoints or a key, an endpoint is not https, the key is not a
   // minisign key, the running version is not a semantic version, or there is no client.
-  static std::expected<Updater, std::string> build(const UpdateSettings& settings);
+  [[nodiscard]] static std::expected<Updater, std::string> build(const UpdateSettings& settings);
 
   // Asks the endpoints in order; the first that answers with an update manifest decides. An
   // update only when its version is greater than the running one.
-  std::expected<std::optional<Update>, std::string> check() const;
+  [[nodiscard]] std::expected<std::optional<Update>, std::string> check() const;
 
   // The whole package, once its signature holds.
-  std::expected<std::vector<std::uint8_t>, std::string> download(const Update& update) const;
+  [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> download(
+      const Update& update) const;
 
   // Checks the signature again, starts the package's installer in passive mode and ends the
   // app with exit code 0. Returns an error when any of it fails.
-  std::expected<void, std::string> install(platform::Platform& app, const Update& update,
-                                           std::span<const std::uint8_t> package) const;
+  [[nodiscard]] std::expected<void, std::string> install(
+      platform::Platform& app, const Update& update, std::span<const std::uint8_t> package) const;
 
  private:
   Updater(std::vector<std::string> endpoints, PublicKey key, Version current,

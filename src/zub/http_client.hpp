@@ -50,9 +50,9 @@ class HttpClient {
     bool proxy = true;                    // the environment's proxy variables, or always direct
   };
 
-  static std::expected<HttpClient, std::string> build(const Settings& settings);
+  [[nodiscard]] static std::expected<HttpClient, std::string> build(const Settings& settings);
 
-  std::expected<Response, HttpFailure> send(const Request& request) const;
+  [[nodiscard]] std::expected<Response, HttpFailure> send(const Request& request) const;
 
  private:
   struct Shared;

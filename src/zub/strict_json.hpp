@@ -11,7 +11,7 @@ namespace zub::zub {
 // Objects come back as objects whose member values are arrays of the member's occurrences,
 // in the order they appeared; every other value is as nlohmann reads it. Nothing when the text
 // is not one JSON value.
-std::optional<nlohmann::json> read_strict_json(std::string_view text);
+[[nodiscard]] std::optional<nlohmann::json> read_strict_json(std::string_view text);
 
 // The value of a member that occurs exactly once; nothing when the value is not an object, or
 // the member is missing or repeated.

@@ -4,23 +4,24 @@
 
 #include <mutex>
 #include <set>
-#include <thread>
+
+#include "support/loopback_server.hpp"
 
 namespace zub::test_support {
 
 struct Recorder::Impl {
-  httplib::Server server;
-  int port = 0;
-  std::thread thread;
   mutable std::mutex mutex;
   std::vector<std::string> seen;
   std::set<int> ports;
+  // Last, so that it stops before what its handler touches goes.
+  LoopbackServer loopback;
 };
 
 Recorder::Recorder(bool keep_alive) : impl_(std::make_unique<Impl>()) {
   Impl& impl = *impl_;
-  if (!keep_alive) impl.server.set_keep_alive_max_count(1);
-  impl.server.set_pre_routing_handler(
+  httplib::Server& server = impl.loopback.server();
+  if (!keep_alive) server.set_keep_alive_max_count(1);
+  server.set_pre_routing_handler(
       [&impl](const httplib::Request& request, httplib::Response& response) {
         std::scoped_lock lock(impl.mutex);
         impl.seen.push_back(request.method + " " + request.target);
@@ -32,18 +33,13 @@ Recorder::Recorder(bool keep_alive) : impl_(std::make_unique<Impl>()) {
         }
         return httplib::Server::HandlerResponse::Handled;
       });
-  impl.port = impl.server.bind_to_any_port("127.0.0.1");
-  impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
-  while (!impl.server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  impl.loopback.start();
 }
 
-Recorder::~Recorder() {
-  impl_->server.stop();
-  impl_->thread.join();
-}
+Recorder::~Recorder() = default;
 
 std::string Recorder::address() const {
-  return "http://127.0.0.1:" + std::to_string(impl_->port);
+  return impl_->loopback.origin();
 }
 
 std::vector<std::string> Recorder::seen() const {

@@ -1,6 +1,7 @@
 // The server's signed-in procedures under "/trpc/".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@ inline constexpr std::string_view kSignInCookie = "__Host-zub";
 
 // The Cookie header that carries the sign-in cookie's value.
 std::string sign_in_cookie_header(std::string_view cookie_value);
+
+// A reply holds an inbox count or the Zub's addresses: a few hundred bytes, seldom more.
+inline constexpr std::size_t kMaxReplyBody = 16 * 1024;
 
 struct ZubIdentity {
   std::vector<std::string> addresses;

@@ -13,7 +13,7 @@ struct Recorder::Impl {
   mutable std::mutex mutex;
   std::vector<std::string> seen;
   std::set<int> ports;
-  // Last, so that it stops before what its handler touches goes.
+  // Last, so that it stops before the notes its handler writes are dropped.
   LoopbackServer loopback;
 };
 

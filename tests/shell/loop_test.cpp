@@ -59,7 +59,7 @@ TEST(SearchLoop, EveryAddressIsAskedBeforeAnyAnswers) {
   auto b = start_zub({.key_file = keys.path() / "key"});
   std::atomic<bool> b_asked_first = false;
   test_support::LoopbackServer a;
-  a.server().Get(".*", [&](const httplib::Request&, httplib::Response& response) {
+  a.server().Post("/identity/proof", [&](const httplib::Request&, httplib::Response& response) {
     b_asked_first = eventually([&] { return count_of(b, "/identity/proof") > 0; }, 4s);
     response.status = 500;
   });

@@ -20,8 +20,17 @@ void handle_window_event(platform::Desktop& app, platform::WindowEvent& event) {
     return;
   }
   event.refuse_close();
+  // Without a tray host nothing could bring the window back, nor quit: closing it quits.
+  if (!app.has_tray_host()) {
+    quit(app);
+    return;
+  }
   // A window that cannot hide stays open, which is the safe side of closing.
   (void)app.hide_window(shell::kMain);
+}
+
+void quit(platform::Desktop& app) {
+  app.exit(0);
 }
 
 void open_addresses_window(platform::Desktop& app) {

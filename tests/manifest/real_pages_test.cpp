@@ -1,11 +1,7 @@
 // The pages the program carries, checked by what must hold for any page build.
 #include <gtest/gtest.h>
 
-// GCC 12 sees a false maybe-uninitialized use inside <regex> in optimised sanitizer builds.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
-#pragma GCC diagnostic pop
 
 #include "fixture.hpp"
 #include "manifest/config.hpp"

@@ -23,6 +23,6 @@ struct AppContext {
 
 // Reads no file and makes no request: everything is compiled in. Fails only if the built-in
 // data is inconsistent (the version, an unknown permission).
-std::expected<AppContext, std::string> build_app_context(PageAssets page_assets);
+[[nodiscard]] std::expected<AppContext, std::string> build_app_context(PageAssets page_assets);
 
 }  // namespace zub::manifest

@@ -27,7 +27,7 @@ struct Authority {
   CommandTable denied;
 
   // Refused calls fail with "Command <name> not allowed by ACL".
-  std::expected<void, std::string> check(const Call& call) const;
+  [[nodiscard]] std::expected<void, std::string> check(const Call& call) const;
 
   // Whether some command may be called from a page of this origin in this window and web view;
   // when not, every call from there is refused, whatever it names.
@@ -36,6 +36,6 @@ struct Authority {
 
 // The app's own manifest, the shell's, and the one capability (windows "main" and "addresses",
 // the app's own pages) resolved into the tables.
-std::expected<Authority, std::string> build_authority();
+[[nodiscard]] std::expected<Authority, std::string> build_authority();
 
 }  // namespace zub::manifest

@@ -10,7 +10,8 @@
 
 namespace zub::manifest {
 
-inline constexpr std::string_view app_version = "0.1.2";
+// From the repository's VERSION file, through the build.
+inline constexpr std::string_view app_version = ZUB_APP_VERSION;
 
 // The command bridge is a script message handler; this is the origin the policy names for it.
 inline constexpr std::string_view bridge_origin = "http://ipc.localhost";

@@ -17,6 +17,6 @@ struct IconImage {
 std::span<const IconImage> icon_images();
 
 // The 32-pixel image: the standard icon size where the system names none.
-std::optional<IconImage> default_window_icon();
+[[nodiscard]] std::optional<IconImage> default_window_icon();
 
 }  // namespace zub::manifest

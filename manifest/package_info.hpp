@@ -16,6 +16,6 @@ struct PackageInfo {
   std::string package_name;
 };
 
-std::expected<PackageInfo, std::string> make_package_info();
+[[nodiscard]] std::expected<PackageInfo, std::string> make_package_info();
 
 }  // namespace zub::manifest

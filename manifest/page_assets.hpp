@@ -36,7 +36,8 @@ class PageAssets {
   explicit PageAssets(AssetTable table) : table_(table) {}
 
   // The served bytes of a file, decompressed for this call only; lookups are exact.
-  std::expected<std::vector<std::uint8_t>, AssetError> get(std::string_view key) const;
+  [[nodiscard]] std::expected<std::vector<std::uint8_t>, AssetError> get(
+      std::string_view key) const;
   std::span<const AssetEntry> entries() const { return table_.entries; }
   // The hashes for every page followed by the page's own.
   std::vector<std::string_view> script_hashes(std::string_view page) const;

@@ -74,7 +74,7 @@ Manifests shell_manifests();
 std::string command_key(std::string_view manifest, std::string_view command);
 
 // Fails on an identifier that names nothing, or on a set that contains itself.
-std::expected<ResolvedTables, std::string> resolve(const Manifests& manifests,
-                                                   std::span<const Capability> capabilities);
+[[nodiscard]] std::expected<ResolvedTables, std::string> resolve(
+    const Manifests& manifests, std::span<const Capability> capabilities);
 
 }  // namespace zub::manifest

@@ -22,8 +22,9 @@ struct ServedPage {
 
 // The file for a request path: the path itself, then with ".html", then as a folder's
 // "index.html", then "/index.html". `policy` is the configuration's security policy.
-std::expected<ServedPage, AssetError> serve_page(const PageAssets& assets, std::string_view policy,
-                                                 std::string_view path);
+[[nodiscard]] std::expected<ServedPage, AssetError> serve_page(const PageAssets& assets,
+                                                               std::string_view policy,
+                                                               std::string_view path);
 
 std::string content_type_of(std::string_view key);
 

@@ -27,6 +27,6 @@ struct Version {
 };
 
 // Strict: no leading "v", no leading zeros in numbers, no empty identifiers.
-std::expected<Version, std::string> parse_version(std::string_view text);
+[[nodiscard]] std::expected<Version, std::string> parse_version(std::string_view text);
 
 }  // namespace zub::manifest

@@ -13,7 +13,7 @@
 namespace zub::addresses {
 
 // The normal-form address for what the user typed, or the message to show.
-std::expected<std::string, std::string> parse_address(std::string_view text);
+[[nodiscard]] std::expected<std::string, std::string> parse_address(std::string_view text);
 // The ASCII serialization of the URL's origin.
 std::string origin_of(const url::Url& url);
 // True when the app may contact the address at all: https, or http at 127.0.0.1.

@@ -91,7 +91,8 @@ void enter_type(TypeRegistry& registry, std::string_view path);
 // One description per command, in the command list's order; enters the types they name.
 std::vector<CommandDescription> command_signatures(TypeRegistry& registry);
 
-// A name found twice stops the start: the message on the standard error stream, exit code 101.
+// A name found twice stops the start: the message on the standard error stream, then the
+// start-failure exit code.
 void require_unique_names(const std::vector<CommandDescription>& commands);
 
 }  // namespace zub::commands

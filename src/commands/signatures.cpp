@@ -4,6 +4,7 @@
 
 #include "commands/command_table.hpp"
 #include "commands/descriptions.hpp"
+#include "platform/start_failure.hpp"
 
 namespace zub::commands {
 
@@ -28,7 +29,7 @@ void require_unique_names(const std::vector<CommandDescription>& commands) {
     if (seen.insert(command.name).second) continue;
     std::cerr << "Command '" << command.name
               << "' is registered multiple times. Remove the duplicate registration.\n";
-    std::exit(101);
+    std::exit(platform::kStartFailureExit);
   }
 }
 

@@ -17,6 +17,6 @@ struct Listed {
 // An object holding "address" and "key" once each as strings, in any order and beside other
 // members, or an array of exactly two strings, the address first; nothing but white space
 // around it.
-std::optional<Listed> read_listed(std::string_view body);
+[[nodiscard]] std::optional<Listed> read_listed(std::string_view body);
 
 }  // namespace zub::hub

@@ -21,7 +21,8 @@ enum class LookupFailure {
 
 // GET hub_url + "/api/zubs/" + zub_id through the hub's client, with nothing of the app's own:
 // no header, no cookie.
-std::expected<Listed, LookupFailure> look_up(const zub::HttpClient& hub_client,
-                                             std::string_view hub_url, std::string_view zub_id);
+[[nodiscard]] std::expected<Listed, LookupFailure> look_up(const zub::HttpClient& hub_client,
+                                                           std::string_view hub_url,
+                                                           std::string_view zub_id);
 
 }  // namespace zub::hub

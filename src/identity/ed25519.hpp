@@ -19,6 +19,6 @@ bool verify_signature(const Bytes32& key, const SignatureBytes& signature,
 
 // The canonical encoding of the point an encoding decodes to, or nothing when no x exists for
 // its y. Verification decodes A and R this way.
-std::optional<Bytes32> canonical_point(const Bytes32& encoding);
+[[nodiscard]] std::optional<Bytes32> canonical_point(const Bytes32& encoding);
 
 }  // namespace zub::identity

@@ -30,11 +30,12 @@ struct Bounds {
 //
 // read_json: objects as nlohmann builds them, except that a name repeated within one object is
 // an error.
-std::expected<Json, std::string> read_json(std::string_view text, Bounds bounds = {});
+[[nodiscard]] std::expected<Json, std::string> read_json(std::string_view text, Bounds bounds = {});
 
 // read_occurrences: every object member's value is the array of that member's occurrences, in
 // order, so that a reader can refuse a repeat of what it uses and pass over repeats of the rest.
-std::expected<Json, std::string> read_occurrences(std::string_view text, Bounds bounds = {});
+[[nodiscard]] std::expected<Json, std::string> read_occurrences(std::string_view text,
+                                                                Bounds bounds = {});
 
 // For a value from read_occurrences: the member's value when the member occurs exactly once;
 // nothing when the value is not an object, or the member is missing or repeated.

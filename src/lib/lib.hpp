@@ -13,17 +13,25 @@
 
 namespace zub::lib {
 
+// The label of the addresses window.
+inline constexpr std::string_view kAddressesWindow = "addresses";
+
 // Builds the application and runs its event loop; the process ends from there: 0 for an
-// orderly end, 101 with one line on the standard error stream for a start-up failure.
+// orderly end, the start-failure exit code with one line on the standard error stream for a
+// start-up failure.
 [[noreturn]] void run();
 
+// Ends a start that failed: the message as one line on the standard error stream, then the
+// start-failure exit code.
+[[noreturn]] void stop_start(std::string_view message);
+
 // The body of the context thread (8 MiB stack): the application context from the manifest.
-std::expected<manifest::AppContext, std::string> context_thread_main(
+[[nodiscard]] std::expected<manifest::AppContext, std::string> context_thread_main(
     manifest::PageAssets page_assets);
 
 // Once, on the event-loop thread before any window exists: reads the pairing file, builds the
 // Shell, the main window and the tray, and starts the search loop and the update task.
-platform::Done setup(platform::Desktop& app, runtime::Runtime& tasks);
+[[nodiscard]] platform::Done setup(platform::Desktop& app, runtime::Runtime& tasks);
 
 // A later launch of the app: its arguments and working directory change nothing.
 void on_second_instance(platform::Desktop& app, const std::vector<std::string>& arguments,

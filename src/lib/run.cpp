@@ -9,17 +9,12 @@
 #include "commands/dispatch.hpp"
 #include "lib/lib.hpp"
 #include "platform/gtk/app.hpp"
+#include "platform/start_failure.hpp"
 
 namespace zub::lib {
 namespace {
 
-constexpr int kStartFailure = 101;
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
-
-[[noreturn]] void stop_start(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::exit(kStartFailure);
-}
 
 struct ContextJob {
   manifest::PageAssets page_assets;
@@ -51,6 +46,11 @@ manifest::AppContext build_context() {
 }
 
 }  // namespace
+
+void stop_start(std::string_view message) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+  std::exit(platform::kStartFailureExit);
+}
 
 std::expected<manifest::AppContext, std::string> context_thread_main(
     manifest::PageAssets page_assets) {

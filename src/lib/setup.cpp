@@ -9,22 +9,16 @@
 #include "shell/loop.hpp"
 #include "shell/navigation.hpp"
 #include "shell/shell.hpp"
+#include "shell/tray.hpp"
 #include "updates/update_task.hpp"
 #include "zub/zub_client.hpp"
 
 namespace zub::lib {
 namespace {
 
-constexpr int kStartFailure = 101;
-
 // The page marker of every page the main window shows, the servers' pages included.
 constexpr std::string_view kPageMarker =
     R"(Object.defineProperty(window, "__ZUB_DESKTOP__", { value: Object.freeze({ system: "Linux" }) });)";
-
-[[noreturn]] void stop(const char* message) {
-  std::fprintf(stderr, "%s\n", message);
-  std::exit(kStartFailure);
-}
 
 std::string without_trailing_slashes(std::string_view text) {
   while (text.ends_with('/')) text.remove_suffix(1);
@@ -62,15 +56,15 @@ platform::Done setup(platform::Desktop& app, runtime::Runtime& tasks) {
   const auto saved_path = *folder / "zub.json";
 
   auto home = url::Url::parse(app.home());
-  if (!home) stop("a fixed address");
+  if (!home) stop_start("a fixed address");
 
   auto saved = pairing::load_zub(saved_path);
   if (!saved) return std::unexpected(saved.error());
 
   auto client = zub::ZubClient::build();
-  if (!client) stop("the HTTP client could not start");
+  if (!client) stop_start("the HTTP client could not start");
   auto hub_client = zub::build_hub_client();
-  if (!hub_client) stop("the HTTP client could not start");
+  if (!hub_client) stop_start("the HTTP client could not start");
 
   auto shell = std::make_shared<shell::Shell>(app, tasks, without_trailing_slashes(hub::kHubUrl),
                                               std::string(hub::kHubDomain), std::move(*hub_client),
@@ -78,7 +72,7 @@ platform::Done setup(platform::Desktop& app, runtime::Runtime& tasks) {
                                               shell::ShellState::at_start(std::move(*saved)));
   app.manage(shell);
 
-  auto main_window = app.build_window(platform::WindowSpec{
+  auto main_window = app.build_window(platform::WindowOptions{
       .label = std::string(shell::kMain),
       .page = "index.html",
       .title = "Zub",
@@ -91,8 +85,8 @@ platform::Done setup(platform::Desktop& app, runtime::Runtime& tasks) {
   });
   if (!main_window) return main_window;
 
-  auto tray = app.build_tray(platform::TraySpec{
-      .id = "zub",
+  auto tray = app.build_tray(platform::TrayOptions{
+      .id = std::string(shell::kTrayIcon),
       .tooltip = "Zub",
       .menu = tray_menu(),
       .menu_on_left_click = false,

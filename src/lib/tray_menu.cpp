@@ -10,9 +10,10 @@ void handle_menu(platform::Desktop& app, std::string_view item_id) {
   if (item_id == "open") {
     show_main_window(app);
   } else if (item_id == "addresses") {
-    if (app.has_window("addresses")) {
-      (void)app.show_window("addresses");
-      (void)app.focus_window("addresses");
+    if (app.has_window(kAddressesWindow)) {
+      // As for the main window: each request is worth making on its own.
+      (void)app.show_window(kAddressesWindow);
+      (void)app.focus_window(kAddressesWindow);
     } else {
       // The build waits for the event loop, so it runs elsewhere; nothing waits for it.
       std::thread(open_addresses_window, std::ref(app)).detach();

@@ -2,12 +2,6 @@
 #include "shell/shell.hpp"
 
 namespace zub::lib {
-namespace {
-
-constexpr std::string_view kAddresses = "addresses";
-
-}  // namespace
-
 void on_second_instance(platform::Desktop& app, const std::vector<std::string>&,
                         const std::string&) {
   show_main_window(app);
@@ -15,6 +9,7 @@ void on_second_instance(platform::Desktop& app, const std::vector<std::string>&,
 
 void show_main_window(platform::Desktop& app) {
   if (!app.has_window(shell::kMain)) return;
+  // Each step is a request to the window manager; one that fails leaves the others worth trying.
   (void)app.unminimize_window(shell::kMain);
   (void)app.show_window(shell::kMain);
   (void)app.focus_window(shell::kMain);
@@ -30,6 +25,7 @@ void handle_window_event(platform::Desktop& app, platform::WindowEvent& event) {
     quit(app);
     return;
   }
+  // A window that cannot hide stays open, which is the safe side of closing.
   (void)app.hide_window(shell::kMain);
 }
 
@@ -38,8 +34,9 @@ void quit(platform::Desktop& app) {
 }
 
 void open_addresses_window(platform::Desktop& app) {
-  (void)app.build_window(platform::WindowSpec{
-      .label = std::string(kAddresses),
+  // Nothing waits for the window: without it the tray's item can be chosen again.
+  (void)app.build_window(platform::WindowOptions{
+      .label = std::string(kAddressesWindow),
       .page = "index.html",
       .title = "Zub's addresses",
       .inner_size = {480, 560},

@@ -21,8 +21,8 @@ using ProbeResult = std::expected<zub::Proven, zub::Why>;
 using LookResult = std::expected<zub::Proven, std::vector<Tried>>;
 
 // Proves one address with the saved key as the expected key.
-ProbeResult probe_task(const zub::ZubClient& client, std::string_view address,
-                       std::string_view key);
+[[nodiscard]] ProbeResult probe_task(const zub::ZubClient& client, std::string_view address,
+                                     std::string_view key);
 
 struct Probe {
   std::string address;
@@ -32,10 +32,11 @@ struct Probe {
 // Awaits the probes in list order and stops at the first success; the probes not yet awaited
 // are left to run to their end and their results are discarded. A probe task that ended by
 // throwing counts as Silent.
-LookResult first_in_order(std::vector<Probe> probes);
+[[nodiscard]] LookResult first_in_order(std::vector<Probe> probes);
 
 // Starts one probe task per address, all before awaiting any, and awaits them in list order.
-LookResult first_proven(runtime::Runtime& tasks, const zub::ZubClient& client,
-                        const std::string& key, const std::vector<std::string>& addresses);
+[[nodiscard]] LookResult first_proven(runtime::Runtime& tasks, const zub::ZubClient& client,
+                                      const std::string& key,
+                                      const std::vector<std::string>& addresses);
 
 }  // namespace zub::paths

@@ -30,31 +30,33 @@ class Platform {
 
   // Windows by label. Every call on a window that does not exist fails.
   virtual bool has_window(std::string_view label) = 0;
-  virtual Done show_window(std::string_view label) = 0;
-  virtual Done unminimize_window(std::string_view label) = 0;
-  virtual Done focus_window(std::string_view label) = 0;
-  virtual Done hide_window(std::string_view label) = 0;
-  virtual std::expected<bool, std::string> is_window_visible(std::string_view label) = 0;
+  [[nodiscard]] virtual Done show_window(std::string_view label) = 0;
+  [[nodiscard]] virtual Done unminimize_window(std::string_view label) = 0;
+  [[nodiscard]] virtual Done focus_window(std::string_view label) = 0;
+  [[nodiscard]] virtual Done hide_window(std::string_view label) = 0;
+  [[nodiscard]] virtual std::expected<bool, std::string> is_window_visible(
+      std::string_view label) = 0;
   // The URL the window's web view shows. Waits for the event loop: never call it there.
-  virtual std::expected<std::string, std::string> window_url(std::string_view label) = 0;
+  [[nodiscard]] virtual std::expected<std::string, std::string> window_url(
+      std::string_view label) = 0;
   // Asks the window's web view to load the URL; its navigation handler decides first.
-  virtual Done navigate(std::string_view label, const url::Url& url) = 0;
+  [[nodiscard]] virtual Done navigate(std::string_view label, const url::Url& url) = 0;
 
   // The cookies the window's web view holds for a URL, in the web view's order. Waits for the
   // event loop: never call it there.
-  virtual std::expected<std::vector<Cookie>, std::string> cookies(std::string_view label,
-                                                                  std::string_view url) = 0;
+  [[nodiscard]] virtual std::expected<std::vector<Cookie>, std::string> cookies(
+      std::string_view label, std::string_view url) = 0;
   // Adds the cookie with all its attributes. Waits for the event loop: never call it there.
-  virtual Done set_cookie(std::string_view label, const Cookie& cookie) = 0;
+  [[nodiscard]] virtual Done set_cookie(std::string_view label, const Cookie& cookie) = 0;
   // Deletes the cookie; the request is posted and not waited for.
-  virtual Done delete_cookie(std::string_view label, const Cookie& cookie) = 0;
+  [[nodiscard]] virtual Done delete_cookie(std::string_view label, const Cookie& cookie) = 0;
 
   // The tooltip of the tray icon with this id.
-  virtual Done set_tray_tooltip(std::string_view icon_id, std::string_view text) = 0;
+  [[nodiscard]] virtual Done set_tray_tooltip(std::string_view icon_id, std::string_view text) = 0;
   // A desktop notification, shown at once.
-  virtual Done notify(std::string_view title, std::string_view body) = 0;
+  [[nodiscard]] virtual Done notify(std::string_view title, std::string_view body) = 0;
   // Opens the URL with the system's default handler for it.
-  virtual Done open_outside(std::string_view url) = 0;
+  [[nodiscard]] virtual Done open_outside(std::string_view url) = 0;
   // Runs the work on the event-loop thread, later.
   virtual void post(std::move_only_function<void()> work) = 0;
   // What the shell does before the process ends, without ending it: each window's state saved,

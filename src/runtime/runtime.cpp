@@ -3,7 +3,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
-#include <iostream>
+#include <string>
+
+#include "runtime/log.hpp"
 
 namespace zub::runtime {
 
@@ -27,9 +29,9 @@ void Runtime::spawn(std::move_only_function<void()> body) {
     try {
       body();
     } catch (const std::exception& error) {
-      std::cerr << "[zub] a task failed: " << error.what() << '\n';
+      log_line(std::string("a task failed: ") + error.what());
     } catch (...) {
-      std::cerr << "[zub] a task failed\n";
+      log_line("a task failed");
     }
     done->store(true);
   });

@@ -16,7 +16,7 @@ namespace zub::runtime {
 using Clock = std::chrono::steady_clock;
 
 // now + duration on the monotonic clock; none when that instant cannot be represented.
-std::optional<Clock::time_point> deadline_after(Clock::duration duration);
+[[nodiscard]] std::optional<Clock::time_point> deadline_after(Clock::duration duration);
 
 class Runtime {
  public:

@@ -17,7 +17,7 @@ class Task {
   explicit Task(std::future<T> result) : result_(std::move(result)) {}
 
   // Waits for the task to end: its result, or none when it failed (threw). Once only.
-  std::optional<T> await() {
+  [[nodiscard]] std::optional<T> await() {
     try {
       return result_.get();
     } catch (...) {

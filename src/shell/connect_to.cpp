@@ -37,6 +37,7 @@ void carry_sign_in(Shell& shell, const std::string& last, const std::string& add
       .expires = held->expires,
       .max_age = held->expires ? std::nullopt : std::optional(kCarriedMaxAge),
   };
+  // Without the carried cookie the user signs in again at the new address; nothing is lost.
   (void)shell.app.set_cookie(kMain, carried);
 }
 
@@ -71,8 +72,10 @@ void connect_to(Shell& shell, const zub::Proven& proven) {
     if (!state->zub || state->zub->key != proven.key || !is_saved(*state, proven.address)) return;
     state->zub->last = proven.address;
     state->phase = Connected{proven.address};
+    // An unsaved last address is found again by the next start's search.
     (void)pairing::save_zub(shell.saved_path, state->zub);
   }
+  // A window that cannot navigate keeps its page; the next connection tries again.
   (void)shell.app.navigate(kMain, target);
 }
 

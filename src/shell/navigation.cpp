@@ -73,6 +73,7 @@ void open_outside(Shell& shell, const url::Url& url) {
   }
   const auto& scheme = url.scheme();
   if (scheme == "http" || scheme == "https" || scheme == "mailto") {
+    // Nothing is shown for a link the system cannot open: the page stays as it is.
     (void)shell.app.open_outside(url.serialize());
   }
 }

@@ -13,6 +13,7 @@ void show_home(Shell& shell) {
     const auto url = url::Url::parse(*shown);
     if (url && is_home_origin(shell, *url)) return;
   }
+  // A window that cannot navigate keeps its page; the next phase change tries again.
   (void)shell.app.navigate(kMain, shell.home);
 }
 

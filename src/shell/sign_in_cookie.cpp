@@ -29,6 +29,7 @@ void forget_sign_in(platform::Platform& app, std::string_view address) {
   if (!app.has_window(kMain)) return;
   const auto cookie = sign_in_cookie(app, kMain, address);
   if (!cookie) return;
+  // The deletion is posted, not waited for: there is no outcome to act on here.
   (void)app.delete_cookie(kMain, *cookie);
 }
 

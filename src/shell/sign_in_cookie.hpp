@@ -9,17 +9,20 @@
 
 #include "platform/cookie.hpp"
 #include "platform/platform.hpp"
+#include "zub/procedures.hpp"
 
 namespace zub::shell {
 
-inline constexpr std::string_view kSignInCookie = "__Host-zub";
+using ::zub::zub::kSignInCookie;
 
 // The first cookie named exactly "__Host-zub" that the window's web view holds for the
 // address, as the web view gives it; none when there is none or the web view can't say.
-std::optional<platform::Cookie> sign_in_cookie(platform::Platform& app, std::string_view window,
-                                               std::string_view address);
+[[nodiscard]] std::optional<platform::Cookie> sign_in_cookie(platform::Platform& app,
+                                                             std::string_view window,
+                                                             std::string_view address);
 // Its value, exactly as held, from the main window; none without a main window or a cookie.
-std::optional<std::string> sign_in_cookie_value(platform::Platform& app, std::string_view address);
+[[nodiscard]] std::optional<std::string> sign_in_cookie_value(platform::Platform& app,
+                                                              std::string_view address);
 // Deletes that cookie from the main window, without waiting for the deletion.
 void forget_sign_in(platform::Platform& app, std::string_view address);
 

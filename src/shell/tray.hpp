@@ -3,10 +3,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "platform/platform.hpp"
 
 namespace zub::shell {
+
+// The id of the app's one tray icon.
+inline constexpr std::string_view kTrayIcon = "zub";
 
 // "Zub: {} waiting in your inbox" for a count above 0, else "Zub".
 void set_tray_count(platform::Platform& app, std::optional<std::uint32_t> count);

@@ -29,6 +29,7 @@ void learn_addresses(Shell& shell, const std::string& key,
   auto state = shell.state.lock();
   if (!state->zub || state->zub->key != key) return;
   if (addresses::merge_addresses(state->zub->addresses, kept)) {
+    // The learnt addresses stay in memory; the next watch cycle saves them again.
     (void)pairing::save_zub(shell.saved_path, state->zub);
   }
 }

@@ -17,12 +17,13 @@ bool is_installer(std::span<const std::uint8_t> start);
 // executable nearest the top of the zip, which must be the only one that near. Whatever else
 // the zip holds (the program, its libraries and data) is unpacked beside and below it. Anything
 // else is refused.
-std::expected<std::filesystem::path, std::string> write_installer(
+[[nodiscard]] std::expected<std::filesystem::path, std::string> write_installer(
     const std::filesystem::path& package, const std::filesystem::path& folder);
 
 // Starts the installer in passive mode ("--passive") in a session of its own, in its own
 // folder and with nothing of this process's open files but the standard output and error
 // streams; nobody waits for it.
-std::expected<void, std::string> start_installer(const std::filesystem::path& installer);
+[[nodiscard]] std::expected<void, std::string> start_installer(
+    const std::filesystem::path& installer);
 
 }  // namespace zub::updates

@@ -28,20 +28,20 @@ struct Signature {
 };
 
 // The base64 of a minisign public-key file: an untrusted comment line, then the key line.
-std::expected<PublicKey, std::string> read_public_key(std::string_view base64_file);
+[[nodiscard]] std::expected<PublicKey, std::string> read_public_key(std::string_view base64_file);
 
 // The base64 of a minisign signature file: untrusted comment, signature, trusted comment and
 // global signature, one a line.
-std::expected<Signature, std::string> read_signature(std::string_view base64_file);
+[[nodiscard]] std::expected<Signature, std::string> read_signature(std::string_view base64_file);
 
 // The version named by the trusted comment's tab-separated field that begins with "version:".
-std::expected<Version, std::string> signed_version(std::string_view trusted_comment);
+[[nodiscard]] std::expected<Version, std::string> signed_version(std::string_view trusted_comment);
 
 // Checks the key id, the signature over the package file, the global signature over the
 // trusted comment, and that the trusted comment names exactly the announced version. The file
 // is never read into memory: a prehashed signature's hash is taken piece by piece, and the
 // legacy form, which signs the bytes themselves, verifies them through a read-only mapping.
-std::expected<void, std::string> verify_package(const PublicKey& key,
+[[nodiscard]] std::expected<void, std::string> verify_package(const PublicKey& key,
                                                 std::string_view signature_base64,
                                                 const std::filesystem::path& package,
                                                 const Version& announced);

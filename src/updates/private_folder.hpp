@@ -9,7 +9,7 @@ namespace zub::updates {
 
 class PrivateFolder {
  public:
-  static std::expected<PrivateFolder, std::string> create();
+  [[nodiscard]] static std::expected<PrivateFolder, std::string> create();
 
   PrivateFolder(PrivateFolder&& other) noexcept;
   PrivateFolder& operator=(PrivateFolder&&) = delete;

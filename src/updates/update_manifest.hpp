@@ -28,7 +28,7 @@ struct UpdateManifest {
   std::optional<Package> for_all;  // "url" and "signature" at the top, when there is no "platforms"
 
   // The package for the named platform, or an error text when the manifest has none.
-  std::expected<Package, std::string> package_for(std::string_view platform) const;
+  [[nodiscard]] std::expected<Package, std::string> package_for(std::string_view platform) const;
 };
 
 // A JSON object with "version" and either "platforms" or "url" and "signature" at the top. Only
@@ -36,6 +36,7 @@ struct UpdateManifest {
 // platform (kPlatform) or of all platforms, each present once and a string. Every other member,
 // another platform's entry included, is passed over whatever it holds, so platforms holds at
 // most this build's entry.
-std::expected<UpdateManifest, std::string> read_update_manifest(std::string_view text);
+[[nodiscard]] std::expected<UpdateManifest, std::string> read_update_manifest(
+    std::string_view text);
 
 }  // namespace zub::updates

@@ -1,33 +1,14 @@
 #include "updates/update_task.hpp"
 
-#include <cstdio>
 #include <exception>
 #include <string_view>
+
+#include "runtime/log.hpp"
 
 namespace zub::updates {
 namespace {
 
 constexpr std::string_view kMainWindow = "main";
-
-// One write, so that a line is never torn by another thread's output. Error texts carry outside
-// text (a manifest's addresses and keys): a control character in it shows as "\xNN", so that the
-// line stays one line and no terminal acts on it.
-void write_line(std::string_view line) {
-  constexpr std::string_view kHex = "0123456789abcdef";
-  std::string text;
-  for (const char c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      text += "\\x";
-      text += kHex[byte >> 4];
-      text += kHex[byte & 0xf];
-    } else {
-      text += c;
-    }
-  }
-  text += '\n';
-  std::fputs(text.c_str(), stderr);
-}
 
 // A missing window and a failed question both count as out of sight.
 bool main_window_visible(platform::Platform& app) {
@@ -70,7 +51,7 @@ std::expected<void, std::string> update_once(platform::Platform& app,
       if (runtime.stopping()) return {};
     }
   }
-  write_line("[zub] installing version " + (*update)->version.text());
+  runtime::log_line("installing version " + (*update)->version.text());
   return updater->install(app, **update, std::move(*package));
 }
 
@@ -80,7 +61,7 @@ void update_task(platform::Platform& app, const runtime::Runtime& runtime, Updat
   for (bool at_start = true; !runtime.stopping(); at_start = false) {
     if (const auto looked = guarded_look(app, runtime, settings, at_start, times.window_check);
         !looked) {
-      write_line("[zub] couldn't check for a new version: " + looked.error());
+      runtime::log_line("couldn't check for a new version: " + looked.error());
     }
     runtime.sleep(times.between_looks);
   }

@@ -25,9 +25,10 @@ void update_task(platform::Platform& app, const runtime::Runtime& runtime, Updat
 
 // One look. The first (at_start) installs an update at once; a later one downloads it and then
 // waits, testing every window_check, until the main window is out of sight.
-std::expected<void, std::string> update_once(platform::Platform& app,
-                                             const runtime::Runtime& runtime,
-                                             const UpdateSettings& settings, bool at_start,
-                                             runtime::Clock::duration window_check);
+[[nodiscard]] std::expected<void, std::string> update_once(platform::Platform& app,
+                                                           const runtime::Runtime& runtime,
+                                                           const UpdateSettings& settings,
+                                                           bool at_start,
+                                                           runtime::Clock::duration window_check);
 
 }  // namespace zub::updates

@@ -51,20 +51,20 @@ class Updater {
  public:
   // Fails when the settings lack endpoints or a key, an endpoint is not https, the key is not a
   // minisign key, the running version is not a semantic version, or there is no client.
-  static std::expected<Updater, std::string> build(const UpdateSettings& settings);
+  [[nodiscard]] static std::expected<Updater, std::string> build(const UpdateSettings& settings);
 
   // Asks the endpoints in order; the first that answers with an update manifest decides. An
   // endpoint whose answer cannot be used, for whatever reason, leaves it to the next. An update
   // only when its version is greater than the running one.
-  std::expected<std::optional<Update>, std::string> check() const;
+  [[nodiscard]] std::expected<std::optional<Update>, std::string> check() const;
 
   // The package, streamed to a file of its own, once its signature holds.
-  std::expected<Downloaded, std::string> download(const Update& update) const;
+  [[nodiscard]] std::expected<Downloaded, std::string> download(const Update& update) const;
 
   // Checks the signature again and readies the installer; then has the shell clean up as
   // before an exit, starts the installer in passive mode and ends the app with exit code 0.
   // Returns an error when any of it fails; the clean-up has run when the start failed.
-  std::expected<void, std::string> install(platform::Platform& app, const Update& update,
+  [[nodiscard]] std::expected<void, std::string> install(platform::Platform& app, const Update& update,
                                            Downloaded package) const;
 
  private:

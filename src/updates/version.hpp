@@ -11,6 +11,6 @@ namespace zub::updates {
 using manifest::Version;
 
 // A semantic version, with or without a leading "v"; nothing for any other text.
-std::optional<Version> read_version(std::string_view text);
+[[nodiscard]] std::optional<Version> read_version(std::string_view text);
 
 }  // namespace zub::updates

@@ -11,7 +11,7 @@ namespace zub::updates {
 // Writes every directory and regular file of the zip below folder and returns the files
 // written; a file marked executable in the zip is executable by this user. An entry whose path is
 // absolute or has a ".." part, a link, or any other kind of entry refuses the whole archive.
-std::expected<std::vector<std::filesystem::path>, std::string> unpack_zip(
+[[nodiscard]] std::expected<std::vector<std::filesystem::path>, std::string> unpack_zip(
     const std::filesystem::path& zip, const std::filesystem::path& folder);
 
 }  // namespace zub::updates

@@ -11,6 +11,6 @@ namespace zub::url {
 
 // domain is UTF-8 (invalid sequences count as U+FFFD). The result may be empty, for a domain
 // made only of ignored code points; the host parser refuses that.
-std::expected<std::string, std::string> domain_to_ascii(std::string_view domain);
+[[nodiscard]] std::expected<std::string, std::string> domain_to_ascii(std::string_view domain);
 
 }  // namespace zub::url

@@ -45,8 +45,9 @@ class Parser {
   // Runs the state machine over cleaned input. Without a state override url is a fresh URL;
   // with one, url is changed in place as the URL interface's setters do, and a failure may
   // leave the parts set before it.
-  static std::expected<void, std::string> run(std::string_view input, const Url* base, Url& url,
-                                              std::optional<State> state_override);
+  [[nodiscard]] static std::expected<void, std::string> run(std::string_view input, const Url* base,
+                                                            Url& url,
+                                                            std::optional<State> state_override);
 
   static bool includes_credentials(const Url& url);
   static void shorten_path(Url& url);
@@ -56,20 +57,20 @@ class Parser {
 
   using Result = std::expected<void, std::string>;
 
-  Result parse();
+  [[nodiscard]] Result parse();
   // One run of the state machine for the code point c (-1 at the end of input). Returning
   // nothing goes on, unless done_ is set; an error stops the parser.
-  Result step(int c);
-  Result scheme_state(int c);
-  Result no_scheme_state(int c);
+  [[nodiscard]] Result step(int c);
+  [[nodiscard]] Result scheme_state(int c);
+  [[nodiscard]] Result no_scheme_state(int c);
   void relative_state(int c);
   void relative_slash_state(int c);
-  Result authority_state(int c);
-  Result host_state(int c);
-  Result port_state(int c);
+  [[nodiscard]] Result authority_state(int c);
+  [[nodiscard]] Result host_state(int c);
+  [[nodiscard]] Result port_state(int c);
   void file_state(int c);
   void file_slash_state(int c);
-  Result file_host_state(int c);
+  [[nodiscard]] Result file_host_state(int c);
   void path_start_state(int c);
   void path_state(int c);
   void opaque_path_state(int c);

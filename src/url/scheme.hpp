@@ -9,6 +9,6 @@ namespace zub::url {
 
 bool is_special_scheme(std::string_view scheme);
 // The default port of a special scheme; none for "file" and for every other scheme.
-std::optional<std::uint16_t> default_port(std::string_view scheme);
+[[nodiscard]] std::optional<std::uint16_t> default_port(std::string_view scheme);
 
 }  // namespace zub::url

@@ -28,7 +28,7 @@ struct Host {
 
 // Parses a host string as the host parser does for a special (is_opaque false) or
 // non-special URL. Fails with the parser's description of the problem.
-std::expected<Host, std::string> parse_host(std::string_view input, bool is_opaque);
+[[nodiscard]] std::expected<Host, std::string> parse_host(std::string_view input, bool is_opaque);
 
 struct Origin {
   bool opaque = true;
@@ -44,7 +44,8 @@ struct Origin {
 class Url {
  public:
   // Parses input against an optional base. A failure carries a short English description.
-  static std::expected<Url, std::string> parse(std::string_view input, const Url* base = nullptr);
+  [[nodiscard]] static std::expected<Url, std::string> parse(std::string_view input,
+                                                             const Url* base = nullptr);
 
   const std::string& scheme() const { return scheme_; }
   bool is_special() const;
@@ -52,7 +53,7 @@ class Url {
   const std::string& password() const { return password_; }
   const std::optional<Host>& host() const { return host_; }
   // The explicit port; a scheme's default port is never kept.
-  std::optional<std::uint16_t> port() const { return port_; }
+  [[nodiscard]] std::optional<std::uint16_t> port() const { return port_; }
   bool has_opaque_path() const { return opaque_path_.has_value(); }
   // The serialized path ("/a/b", or the opaque path's text).
   std::string path() const;

@@ -188,6 +188,7 @@ std::expected<Response, HttpFailure> HttpClient::perform(const Request& request,
     const std::string line = value.empty() ? name + ";" : name + ": " + value;
     curl_slist* head = curl_slist_append(headers.get(), line.c_str());
     if (head == nullptr) return fail("out of memory");
+    // The list now starts at head, which owns the old head: release, not free.
     (void)headers.release();
     headers.reset(head);
   }

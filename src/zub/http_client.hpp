@@ -58,9 +58,9 @@ class HttpClient {
     bool proxy = true;                    // the environment's proxy variables, or always direct
   };
 
-  static std::expected<HttpClient, std::string> build(const Settings& settings);
+  [[nodiscard]] static std::expected<HttpClient, std::string> build(const Settings& settings);
 
-  std::expected<Response, HttpFailure> send(const Request& request) const;
+  [[nodiscard]] std::expected<Response, HttpFailure> send(const Request& request) const;
 
   // The same request with the answer's body written to the open file rather than kept, for
   // bodies too large to hold; the request's max_body bounds it all the same. The answer comes

@@ -4,13 +4,17 @@
 
 namespace zub::zub {
 
+std::string sign_in_cookie_header(std::string_view cookie_value) {
+  return std::string(kSignInCookie) + "=" + std::string(cookie_value);
+}
+
 template <typename Record>
 std::optional<Record> call_procedure(const ZubClient& client, std::string_view address,
                                      std::string_view name, std::string_view cookie_value) {
   const Request request{
       .method = Method::Get,
       .url = std::string(address) + "/trpc/" + std::string(name),
-      .headers = {{"Cookie", "__Host-zub=" + std::string(cookie_value)}},
+      .headers = {{"Cookie", sign_in_cookie_header(cookie_value)}},
       .body = {},
       .max_body = kMaxReplyBody,
   };

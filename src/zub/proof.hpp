@@ -14,6 +14,6 @@ struct ProofText {
 
 // An object holding "key" and "signature" once each as strings, in any order and beside other
 // members, or an array of exactly two strings, the key first.
-std::optional<ProofText> read_proof(std::string_view body);
+[[nodiscard]] std::optional<ProofText> read_proof(std::string_view body);
 
 }  // namespace zub::zub

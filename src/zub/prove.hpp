@@ -17,7 +17,8 @@ inline constexpr std::size_t kMaxProofBody = 4 * 1024;
 
 // Asks the address to sign a fresh challenge and checks the answer, and the key against
 // expected_key when one is given. Blocks the calling task for at most the client's time-out.
-std::expected<Proven, Why> prove(const ZubClient& client, std::string_view address,
-                                 std::optional<std::string_view> expected_key = std::nullopt);
+[[nodiscard]] std::expected<Proven, Why> prove(
+    const ZubClient& client, std::string_view address,
+    std::optional<std::string_view> expected_key = std::nullopt);
 
 }  // namespace zub::zub

@@ -11,6 +11,6 @@ namespace zub::zub {
 // Each level is an object in which its one field occurs exactly once (other members ignored),
 // or an array holding just that field. Record is ZubIdentity or ZubStatus.
 template <typename Record>
-std::optional<Record> read_reply(std::string_view body);
+[[nodiscard]] std::optional<Record> read_reply(std::string_view body);
 
 }  // namespace zub::zub

@@ -14,14 +14,14 @@ void sign_out(const ZubClient& client, std::string_view address, std::string_vie
       .url = std::string(address) + "/auth/sign-out",
       .headers =
           {
-              {"Cookie", "__Host-zub=" + std::string(cookie_value)},
+              {"Cookie", sign_in_cookie_header(cookie_value)},
               {"Origin", std::string(address)},
               {"Content-Type", "application/json"},
           },
       .body = "{}",
       .max_body = kSignOutBodyRead,
   };
-  // The outcome, whatever it is, changes nothing for the caller.
+  // The outcome, whatever it is, changes nothing for the caller: the pairing is gone either way.
   (void)client.for_address(address).send(request);
 }
 

@@ -1,6 +1,7 @@
 // The HTTP clients through which every request to a server goes.
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -9,17 +10,21 @@
 
 namespace zub::zub {
 
+// How long one request to a Zub server may take, and one to the hub.
+inline constexpr std::chrono::seconds kZubTimeout{4};
+inline constexpr std::chrono::seconds kHubTimeout{8};
+
 struct ZubClient {
-  HttpClient https;  // 4 s, no redirects, the environment's proxy settings
-  HttpClient http;   // 4 s, no redirects, never a proxy
+  HttpClient https;  // kZubTimeout, no redirects, the environment's proxy settings
+  HttpClient http;   // kZubTimeout, no redirects, never a proxy
 
   // The http client for an address that begins with "http://", the https client otherwise.
   const HttpClient& for_address(std::string_view address) const;
 
-  static std::expected<ZubClient, std::string> build();
+  [[nodiscard]] static std::expected<ZubClient, std::string> build();
 };
 
-// The hub's client: 8 s, no redirects, the environment's proxy settings.
-std::expected<HttpClient, std::string> build_hub_client();
+// The hub's client: kHubTimeout, no redirects, the environment's proxy settings.
+[[nodiscard]] std::expected<HttpClient, std::string> build_hub_client();
 
 }  // namespace zub::zub

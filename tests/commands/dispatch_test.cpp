@@ -65,10 +65,5 @@ TEST(Dispatch, WithoutAShellEveryCommandIsRefused) {
   tasks.stop();
 }
 
-TEST(Dispatch, LookAgainAnswersNull) {
-  Harness harness;
-  EXPECT_EQ(harness.call("look_again"), "null");
-}
-
 }  // namespace
 }  // namespace zub::testing

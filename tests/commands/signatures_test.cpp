@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/descriptions.hpp"
+#include "platform/start_failure.hpp"
 
 namespace zub::commands {
 namespace {
@@ -71,24 +72,30 @@ TEST(Signatures, TheSerialisationRulesMatchThePagesJson) {
 TEST(Signatures, DescriptionTextsBeginWithABlankOnEveryLine) {
   TypeRegistry registry;
   command_signatures(registry);
-  const auto* view = registry.find("zub_desktop_lib::shell::View");
-  EXPECT_EQ(view->description, " What the app's own pages show.");
-  EXPECT_EQ(view->fields[2].description,
-            " The Zub the hub sent the window to, once it proved it holds the key the hub lists, "
-            "until the user\n accepts it.");
-  EXPECT_EQ(view->fields[0].description, "");
-  const auto* why = registry.find("zub_desktop_lib::zub::Why");
-  EXPECT_EQ(why->variants[3].name, "Plain");
-  EXPECT_EQ(why->variants[3].description,
-            " The address is plain http and is not this computer's own number, so the app never "
-            "asks it and\n never sends it anything. `addresses::may_hold_session` has the rule.");
-  const auto* kind = registry.find("zub_desktop_lib::addresses::Kind");
-  std::vector<std::string> described;
-  for (const auto& variant : kind->variants) {
-    if (!variant.description.empty()) described.push_back(variant.name);
+  // Every description of every type, field and variant, as the registry holds them.
+  std::vector<std::string> texts;
+  for (const auto& type : registry.types()) {
+    texts.push_back(type.description);
+    for (const auto& field : type.fields) texts.push_back(field.description);
+    for (const auto& variant : type.variants) {
+      texts.push_back(variant.description);
+      for (const auto& field : variant.fields) texts.push_back(field.description);
+    }
   }
-  EXPECT_EQ(described, std::vector<std::string>{"PrivateNetwork"});
-  EXPECT_EQ(registry.find("zub_desktop_lib::shell::ZubView")->description, "");
+  std::size_t described = 0;
+  std::size_t further_lines = 0;
+  for (const auto& text : texts) {
+    if (text.empty()) continue;
+    ++described;
+    EXPECT_EQ(text.front(), ' ') << text;
+    for (auto line = text.find('\n'); line != std::string::npos; line = text.find('\n', line + 1)) {
+      ++further_lines;
+      EXPECT_EQ(text.substr(line + 1, 1), " ") << text;
+    }
+  }
+  // The rule has texts to hold for, some of more than one line.
+  EXPECT_GT(described, 10u);
+  EXPECT_GT(further_lines, 0u);
 }
 
 TEST(SignaturesDeathTest, ANameFoundTwiceStopsTheStart) {
@@ -96,7 +103,8 @@ TEST(SignaturesDeathTest, ANameFoundTwiceStopsTheStart) {
   auto commands = command_signatures(registry);
   require_unique_names(commands);  // the real list passes
   commands.push_back(commands[3]);
-  EXPECT_EXIT(require_unique_names(commands), ::testing::ExitedWithCode(101),
+  EXPECT_EXIT(require_unique_names(commands),
+              ::testing::ExitedWithCode(platform::kStartFailureExit),
               "Command 'sign_in_with_hub' is registered multiple times\\. Remove the duplicate "
               "registration\\.");
 }

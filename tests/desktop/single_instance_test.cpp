@@ -11,6 +11,8 @@
 #include <fstream>
 #include <thread>
 
+#include "support/temp_folder.hpp"
+
 namespace zub::platform::gtk {
 namespace {
 
@@ -18,14 +20,6 @@ namespace fs = std::filesystem;
 
 class SingleInstanceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("zub-instance-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   // Runs the event loop until the first instance has heard of as many launches, or 10 s.
   void wait_for_launches(std::size_t count) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -40,7 +34,9 @@ class SingleInstanceTest : public ::testing::Test {
     return [this](Launch launch) { received_.push_back(std::move(launch)); };
   }
 
-  fs::path folder_;
+  test_support::TempFolder temp_;
+  // Made by the code under test.
+  fs::path folder_ = temp_.path() / "instance";
   std::vector<Launch> received_;
 };
 

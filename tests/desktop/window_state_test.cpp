@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "support/temp_folder.hpp"
+
 namespace zub::platform::gtk {
 namespace {
 
@@ -15,22 +17,15 @@ namespace fs = std::filesystem;
 
 class WindowStateFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ =
-        fs::temp_directory_path() /
-        ("zub-window-state-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   fs::path file() const { return folder_ / "app" / ".window-state.json"; }
   void write(const std::string& text) const {
     fs::create_directories(file().parent_path());
     std::ofstream(file()) << text;
   }
 
-  fs::path folder_;
+  test_support::TempFolder temp_;
+  // Made by the code under test.
+  fs::path folder_ = temp_.path() / "state";
 };
 
 TEST_F(WindowStateFile, WhatIsSavedComesBackInANewRecord) {
@@ -39,6 +34,8 @@ TEST_F(WindowStateFile, WhatIsSavedComesBackInANewRecord) {
   {
     WindowStates states(file());
     EXPECT_EQ(states.get("main"), std::nullopt);
+    // A later record of a window replaces the earlier one, in the file too.
+    states.put("main", {1, 2, 300, 400, true, false, true});
     states.put("main", main);
     states.put("addresses", addresses);
     ASSERT_TRUE(states.save());
@@ -47,13 +44,6 @@ TEST_F(WindowStateFile, WhatIsSavedComesBackInANewRecord) {
   EXPECT_EQ(again.get("main"), main);
   EXPECT_EQ(again.get("addresses"), addresses);
   EXPECT_FALSE(fs::exists(fs::path(file()) += ".new"));
-}
-
-TEST_F(WindowStateFile, ALaterRecordReplacesTheEarlierOne) {
-  WindowStates states(file());
-  states.put("main", {1, 2, 300, 400, false, true, false});
-  states.put("main", {5, 6, 700, 800, true, true, false});
-  EXPECT_EQ(states.get("main"), (WindowState{5, 6, 700, 800, true, true, false}));
 }
 
 TEST_F(WindowStateFile, AnUnreadableFileOrEntryIsNoRecord) {

@@ -1,10 +1,11 @@
 #include "fuzz_input.hpp"
 #include "keys/keys.hpp"
 
+// Only a crash or a failed check counts here: the readers' answers are dropped.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto text = zub::fuzz::text_of(data, size);
-  zub::keys::fingerprint(text);
-  zub::keys::decode_base64(text, zub::keys::Base64::Original);
+  (void)zub::keys::fingerprint(text);
+  (void)zub::keys::decode_base64(text, zub::keys::Base64::Original);
   // Each key has exactly one key text: whatever decodes is the text its bytes encode to.
   if (const auto key = zub::keys::decode_key(text)) {
     zub::fuzz::check(zub::keys::encode_key(*key) == text, "a key has exactly one key text");

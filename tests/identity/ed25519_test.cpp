@@ -4,7 +4,9 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@ namespace zub::identity {
 namespace {
 
 std::vector<std::uint8_t> from_hex(std::string_view hex) {
+  // libsodium takes no null pointer, which is what an empty vector may hold.
+  if (hex.empty()) return {};
   std::vector<std::uint8_t> bytes(hex.size() / 2);
   size_t length = 0;
   EXPECT_EQ(
@@ -142,7 +146,9 @@ TEST(Ed25519, AgreesWithLibsodiumOnFreshSignaturesAndTheirAlterations) {
     std::array<std::uint8_t, crypto_sign_PUBLICKEYBYTES> key;
     std::array<std::uint8_t, crypto_sign_SECRETKEYBYTES> secret;
     crypto_sign_keypair(key.data(), secret.data());
-    std::vector<std::uint8_t> message(round % 67);
+    // Kept in an array, whose data() is never null, for libsodium: the first message is empty.
+    std::array<std::uint8_t, 66> buffer;
+    const std::span<std::uint8_t> message(buffer.data(), round % 67);
     randombytes_buf(message.data(), message.size());
     SignatureBytes signature;
     crypto_sign_detached(signature.data(), nullptr, message.data(), message.size(), secret.data());

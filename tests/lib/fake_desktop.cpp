@@ -9,12 +9,12 @@ std::vector<std::string> FakeDesktop::requests() const {
   return requests_;
 }
 
-std::vector<platform::WindowSpec> FakeDesktop::windows_built() const {
+std::vector<platform::WindowOptions> FakeDesktop::windows_built() const {
   std::scoped_lock lock(mutex_);
   return windows_;
 }
 
-std::vector<platform::TraySpec> FakeDesktop::trays_built() const {
+std::vector<platform::TrayOptions> FakeDesktop::trays_built() const {
   std::scoped_lock lock(mutex_);
   return trays_;
 }
@@ -27,7 +27,7 @@ void FakeDesktop::forget_requests() {
 platform::Done FakeDesktop::window_request(std::string_view what, std::string_view label) {
   std::scoped_lock lock(mutex_);
   requests_.push_back(std::string(what) + " " + std::string(label));
-  if (std::ranges::none_of(windows_, [&](const auto& spec) { return spec.label == label; })) {
+  if (std::ranges::none_of(windows_, [&](const auto& options) { return options.label == label; })) {
     return std::unexpected("no window " + std::string(label));
   }
   return {};
@@ -35,7 +35,7 @@ platform::Done FakeDesktop::window_request(std::string_view what, std::string_vi
 
 bool FakeDesktop::has_window(std::string_view label) {
   std::scoped_lock lock(mutex_);
-  return std::ranges::any_of(windows_, [&](const auto& spec) { return spec.label == label; });
+  return std::ranges::any_of(windows_, [&](const auto& options) { return options.label == label; });
 }
 platform::Done FakeDesktop::show_window(std::string_view label) {
   return window_request("show", label);
@@ -99,20 +99,21 @@ void FakeDesktop::exit(int code) {
   requests_.push_back("exit " + std::to_string(code));
 }
 
-platform::Done FakeDesktop::build_window(platform::WindowSpec spec) {
+platform::Done FakeDesktop::build_window(platform::WindowOptions options) {
   std::scoped_lock lock(mutex_);
-  if (std::ranges::any_of(windows_, [&](const auto& built) { return built.label == spec.label; })) {
-    return std::unexpected("a window labelled " + spec.label + " exists already");
+  if (std::ranges::any_of(windows_,
+                          [&](const auto& built) { return built.label == options.label; })) {
+    return std::unexpected("a window labelled " + options.label + " exists already");
   }
-  requests_.push_back("build " + spec.label);
-  windows_.push_back(std::move(spec));
+  requests_.push_back("build " + options.label);
+  windows_.push_back(std::move(options));
   return {};
 }
 
-platform::Done FakeDesktop::build_tray(platform::TraySpec spec) {
+platform::Done FakeDesktop::build_tray(platform::TrayOptions options) {
   std::scoped_lock lock(mutex_);
-  requests_.push_back("tray " + spec.id);
-  trays_.push_back(std::move(spec));
+  requests_.push_back("tray " + options.id);
+  trays_.push_back(std::move(options));
   return {};
 }
 

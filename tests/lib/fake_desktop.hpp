@@ -18,8 +18,8 @@ class FakeDesktop final : public platform::Desktop {
 
   // What was asked, in order: "show main", "hide addresses", "exit 0", ...
   std::vector<std::string> requests() const;
-  std::vector<platform::WindowSpec> windows_built() const;
-  std::vector<platform::TraySpec> trays_built() const;
+  std::vector<platform::WindowOptions> windows_built() const;
+  std::vector<platform::TrayOptions> trays_built() const;
   void forget_requests();
   // Whether a tray host shows the tray icon; it does unless a test says otherwise.
   void set_tray_host(bool present);
@@ -47,8 +47,8 @@ class FakeDesktop final : public platform::Desktop {
   std::expected<std::filesystem::path, std::string> data_folder() const override {
     return data_folder_;
   }
-  platform::Done build_window(platform::WindowSpec spec) override;
-  platform::Done build_tray(platform::TraySpec spec) override;
+  platform::Done build_window(platform::WindowOptions options) override;
+  platform::Done build_tray(platform::TrayOptions options) override;
   std::optional<manifest::IconImage> default_window_icon() const override;
   std::optional<nlohmann::json> service_settings(std::string_view) const override {
     return std::nullopt;
@@ -63,8 +63,8 @@ class FakeDesktop final : public platform::Desktop {
   std::filesystem::path data_folder_;
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
-  std::vector<platform::WindowSpec> windows_;
-  std::vector<platform::TraySpec> trays_;
+  std::vector<platform::WindowOptions> windows_;
+  std::vector<platform::TrayOptions> trays_;
   bool tray_host_ = true;
 };
 

@@ -3,13 +3,17 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <variant>
 
 #include "fake_desktop.hpp"
 #include "lib/lib.hpp"
 #include "shell/shell.hpp"
+#include "support/temp_folder.hpp"
 
 namespace zub::lib {
 namespace {
@@ -22,17 +26,8 @@ const Requests kShowMain{"unminimize main", "show main", "focus main"};
 
 class Lib : public ::testing::Test {
  protected:
-  Lib()
-      : folder_(fs::temp_directory_path() /
-                ("zub-lib-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-        app_(folder_) {
-    fs::remove_all(folder_);
-  }
-  ~Lib() override {
-    tasks_.stop();
-    fs::remove_all(folder_);
-  }
+  Lib() : app_(folder_) {}
+  ~Lib() override { tasks_.stop(); }
 
   void set_up() {
     ASSERT_TRUE(setup(app_, tasks_));
@@ -40,10 +35,46 @@ class Lib : public ::testing::Test {
   }
   shell::Phase phase() { return app_.managed<shell::Shell>()->state.lock()->phase; }
 
-  fs::path folder_;
+  test_support::TempFolder temp_;
+  // The app's data folder, which the app makes.
+  fs::path folder_ = temp_.path() / "data";
   FakeDesktop app_;
   runtime::Runtime tasks_;
 };
+
+// A window as the app must build it.
+struct WindowDescription {
+  std::string label;
+  std::string title;
+  std::pair<int, int> inner_size;
+  std::pair<int, int> min_inner_size;
+  std::optional<std::string> init_script;
+  // Whether the shell decides the window's navigations and new-window requests.
+  bool shell_navigates;
+};
+
+const WindowDescription kMainWindow{
+    "main",
+    "Zub",
+    {1120, 780},
+    {380, 560},
+    R"(Object.defineProperty(window, "__ZUB_DESKTOP__", { value: Object.freeze({ system: "Linux" }) });)",
+    true};
+const WindowDescription kAddressesWindowDescription{"addresses", "Zub's addresses", {480, 560},
+                                                    {380, 420},  std::nullopt,      false};
+
+void expect_window(const platform::WindowOptions& window, const WindowDescription& expected) {
+  SCOPED_TRACE(expected.label);
+  EXPECT_EQ(window.label, expected.label);
+  EXPECT_EQ(window.page, "index.html");
+  EXPECT_EQ(window.title, expected.title);
+  EXPECT_EQ(std::pair(window.inner_size.width, window.inner_size.height), expected.inner_size);
+  EXPECT_EQ(std::pair(window.min_inner_size.width, window.min_inner_size.height),
+            expected.min_inner_size);
+  EXPECT_EQ(window.init_script, expected.init_script);
+  EXPECT_EQ(static_cast<bool>(window.on_navigation), expected.shell_navigates);
+  EXPECT_EQ(static_cast<bool>(window.on_new_window), expected.shell_navigates);
+}
 
 TEST_F(Lib, SetupOpensTheMainWindowThenTheTray) {
   ASSERT_TRUE(setup(app_, tasks_));
@@ -51,17 +82,7 @@ TEST_F(Lib, SetupOpensTheMainWindowThenTheTray) {
 
   const auto windows = app_.windows_built();
   ASSERT_EQ(windows.size(), 1u);
-  const auto& main = windows[0];
-  EXPECT_EQ(main.label, "main");
-  EXPECT_EQ(main.page, "index.html");
-  EXPECT_EQ(main.title, "Zub");
-  EXPECT_EQ(std::pair(main.inner_size.width, main.inner_size.height), std::pair(1120, 780));
-  EXPECT_EQ(std::pair(main.min_inner_size.width, main.min_inner_size.height), std::pair(380, 560));
-  EXPECT_EQ(
-      main.init_script,
-      R"(Object.defineProperty(window, "__ZUB_DESKTOP__", { value: Object.freeze({ system: "Linux" }) });)");
-  EXPECT_TRUE(main.on_navigation);
-  EXPECT_TRUE(main.on_new_window);
+  expect_window(windows[0], kMainWindow);
 
   const auto trays = app_.trays_built();
   ASSERT_EQ(trays.size(), 1u);
@@ -177,17 +198,7 @@ TEST_F(Lib, TheAddressesItemBuildsTheWindowOnceAndThenBringsItForward) {
   }
   const auto windows = app_.windows_built();
   ASSERT_EQ(windows.size(), 2u);
-  const auto& addresses = windows[1];
-  EXPECT_EQ(addresses.label, "addresses");
-  EXPECT_EQ(addresses.page, "index.html");
-  EXPECT_EQ(addresses.title, "Zub's addresses");
-  EXPECT_EQ(std::pair(addresses.inner_size.width, addresses.inner_size.height),
-            std::pair(480, 560));
-  EXPECT_EQ(std::pair(addresses.min_inner_size.width, addresses.min_inner_size.height),
-            std::pair(380, 420));
-  EXPECT_EQ(addresses.init_script, std::nullopt);
-  EXPECT_FALSE(addresses.on_navigation);
-  EXPECT_FALSE(addresses.on_new_window);
+  expect_window(windows[1], kAddressesWindowDescription);
 
   app_.forget_requests();
   handle_menu(app_, "addresses");

@@ -1,17 +1,29 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <fstream>
+#include <string>
+
 #include "manifest/config.hpp"
 #include "manifest/package_info.hpp"
 
 namespace zub::manifest {
 namespace {
 
+// The version as the repository writes it, once.
+std::string version_file() {
+  std::ifstream in(ZUB_VERSION_FILE);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
 TEST(Config, HoldsTheIdentityAndThePolicy) {
   const auto config = make_config();
   EXPECT_EQ(config.product_name, "Zub");
   EXPECT_EQ(config.executable_name, "Zub");
-  EXPECT_EQ(config.version, "0.1.2");
+  ASSERT_FALSE(version_file().empty());
+  EXPECT_EQ(config.version, version_file());
   EXPECT_EQ(config.identifier, "com.talvex.zub.desktop");
   EXPECT_EQ(config.security_policy,
             "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "

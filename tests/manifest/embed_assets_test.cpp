@@ -7,20 +7,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/temp_folder.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class EmbedAssets : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("zub-embed-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_ / "pages");
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  void SetUp() override { fs::create_directories(folder_ / "pages"); }
 
   void write(const fs::path& relative, const std::string& text) const {
     fs::create_directories((folder_ / "pages" / relative).parent_path());
@@ -41,7 +36,8 @@ class EmbedAssets : public ::testing::Test {
   fs::path output() const { return folder_ / "table.cpp"; }
   std::string errors() const { return read(folder_ / "err"); }
 
-  fs::path folder_;
+  zub::test_support::TempFolder temp_;
+  fs::path folder_ = temp_.path();
 };
 
 TEST_F(EmbedAssets, RefusesAFolderWithoutADocumentAndWritesNothing) {

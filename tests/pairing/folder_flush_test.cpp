@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "pairing/saved_zub.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -33,9 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(FolderFlush, AFailedFlushOfTheFolderIsAFailedSave) {
-  const auto folder = fs::temp_directory_path() / ("zub-flush-" + std::to_string(::getpid()));
-  fs::remove_all(folder);
-  const auto path = folder / "zub.json";
+  const test_support::TempFolder temp;
+  const auto path = temp.path() / "data" / "zub.json";
   const SavedZub zub{std::string(42, 'A') + "E", {"https://box.example"}, std::nullopt};
 
   fail_folder_flush = true;
@@ -46,7 +46,6 @@ TEST(FolderFlush, AFailedFlushOfTheFolderIsAFailedSave) {
                                std::error_code(EIO, std::system_category()).message());
 
   EXPECT_TRUE(save_zub(path, zub));
-  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "pairing/saved_zub.hpp"
+#include "support/temp_folder.hpp"
 
 namespace zub::pairing {
 namespace {
@@ -16,15 +17,6 @@ const std::string kKey = std::string(42, 'A') + "E";
 
 class PairingFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("zub-pairing-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   fs::path path() const { return folder_ / "zub.json"; }
   void write(const std::string& text) const { std::ofstream(path(), std::ios::binary) << text; }
   static std::string read(const fs::path& file) {
@@ -34,7 +26,8 @@ class PairingFile : public ::testing::Test {
     return text.str();
   }
 
-  fs::path folder_;
+  test_support::TempFolder temp_;
+  fs::path folder_ = temp_.path();
 };
 
 TEST_F(PairingFile, MissingFileIsAFirstRun) {

@@ -4,6 +4,7 @@
 #include <latch>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -93,8 +94,16 @@ TEST(Runtime, ATaskWhoseOutcomeIsKnownBeforeSpawnReturnsIsStillJoined) {
     Runtime runtime;
     std::promise<void> ran;
     auto outcome = ran.get_future();
-    runtime.spawn([&] { ran.set_value(); });
+    std::atomic<bool> finished = false;
+    runtime.spawn([&] {
+      ran.set_value();
+      std::this_thread::sleep_for(1ms);
+      finished = true;
+    });
     outcome.wait();
+    runtime.stop();
+    // A stop that missed the task would return while it still runs.
+    EXPECT_TRUE(finished) << "round " << i;
   }
 }
 

@@ -11,6 +11,8 @@
 #include "commands/commands.hpp"
 #include "commands/dispatch.hpp"
 #include "shell/navigation.hpp"
+#include "shell/tray.hpp"
+#include "support/loopback_server.hpp"
 #include "zub/zub_client.hpp"
 
 namespace zub::testing {
@@ -26,48 +28,6 @@ zub::HttpClient client_or_throw(zub::HttpClient::Settings settings) {
 
 shell::LoopTimes fast_times() {
   return {.look_pause = 100ms, .watch_interval = 60ms, .retry_pause = 60ms};
-}
-
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zub-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-TrustedAuthority::TrustedAuthority() {
-  const auto path = [&](const char* name) { return (folder_.path() / name).string(); };
-  std::ofstream(path("server.ext"))
-      << "subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:*.zubs.localhost\n"
-         "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
-         "extendedKeyUsage=serverAuth\n";
-  const std::string quiet = " >/dev/null 2>&1";
-  const std::string commands[] = {
-      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout " +
-          path("authority.key") + " -out " + path("authority.pem") +
-          " -days 2 -subj '/CN=Zub test authority' -addext basicConstraints=critical,CA:TRUE"
-          " -addext keyUsage=critical,keyCertSign,cRLSign",
-      "openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout " +
-          path("server.key") + " -out " + path("server.csr") + " -subj /CN=localhost",
-      "openssl x509 -req -in " + path("server.csr") + " -CA " + path("authority.pem") + " -CAkey " +
-          path("authority.key") + " -CAcreateserial -out " + path("server.pem") +
-          " -days 2 -extfile " + path("server.ext"),
-  };
-  for (const auto& command : commands) {
-    if (std::system((command + quiet).c_str()) != 0) {
-      throw std::runtime_error("openssl failed: " + command);
-    }
-  }
-  server_ = {folder_.path() / "server.pem", folder_.path() / "server.key"};
-  setenv("SSL_CERT_FILE", path("authority.pem").c_str(), 1);
-}
-
-TrustedAuthority::~TrustedAuthority() {
-  unsetenv("SSL_CERT_FILE");
 }
 
 Harness::Harness(HarnessOptions options) {
@@ -95,7 +55,7 @@ Harness::Harness(HarnessOptions options) {
     const auto held = weak.lock();
     return held && shell::handle_navigation(held, url);
   });
-  platform.add_tray_icon("zub");
+  platform.add_tray_icon(std::string(shell::kTrayIcon));
   platform.set_command_handler([this](platform::CommandCall& call) {
     return commands::dispatch_command(platform, tasks, call);
   });
@@ -140,7 +100,7 @@ std::optional<std::string> Harness::file_text() const {
 }
 
 std::optional<std::string> Harness::last_tooltip() const {
-  const auto tooltips = platform.tooltips("zub");
+  const auto tooltips = platform.tooltips(shell::kTrayIcon);
   if (tooltips.empty()) return std::nullopt;
   return tooltips.back();
 }
@@ -157,7 +117,7 @@ dev_zub::DevZub start_zub(dev_zub::Options options) {
 }
 
 std::string silent_address() {
-  return start_zub().address();
+  return "http://127.0.0.1:" + std::to_string(test_support::closed_port());
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

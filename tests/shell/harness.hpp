@@ -18,6 +18,8 @@
 #include "runtime/runtime.hpp"
 #include "shell/loop.hpp"
 #include "shell/shell.hpp"
+#include "support/temp_folder.hpp"
+#include "support/test_authority.hpp"
 
 namespace zub::testing {
 
@@ -35,34 +37,8 @@ struct HarnessOptions {
   bool unwritable = false;
 };
 
-// A folder of its own under the system's temporary folder, removed with the object.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// A certificate authority made for the test, trusted by the HTTP clients built while it lives,
-// and a server certificate from it for 127.0.0.1, localhost and every name under
-// "zubs.localhost" (the hub return hosts of the tests).
-class TrustedAuthority {
- public:
-  TrustedAuthority();
-  ~TrustedAuthority();
-  TrustedAuthority(const TrustedAuthority&) = delete;
-  TrustedAuthority& operator=(const TrustedAuthority&) = delete;
-  const dev_zub::Tls& server() const { return server_; }
-
- private:
-  TempFolder folder_;
-  dev_zub::Tls server_;
-};
+using test_support::TempFolder;
+using test_support::TrustedAuthority;
 
 // The loop's durations in tests.
 shell::LoopTimes fast_times();

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
 
 #include "harness.hpp"
 #include "loop_checks.hpp"
+#include "support/loopback_server.hpp"
 
 namespace zub::testing {
 namespace {
@@ -46,6 +50,24 @@ TEST(SearchLoop, ListOrderBeatsAnswerSpeed) {
   EXPECT_EQ(phase_of(harness), connected(slow.address()));
   EXPECT_TRUE(
       eventually([&] { return harness.platform.shown_url("main") == slow.address() + "/"; }));
+}
+
+TEST(SearchLoop, EveryAddressIsAskedBeforeAnyAnswers) {
+  // A fails, but only once B has been asked too (or, should the look ask one address after the
+  // other, after a wait well within the clients' time-out): B is asked while A is still pending.
+  TempFolder keys;
+  auto b = start_zub({.key_file = keys.path() / "key"});
+  std::atomic<bool> b_asked_first = false;
+  test_support::LoopbackServer a;
+  a.server().Post("/identity/proof", [&](const httplib::Request&, httplib::Response& response) {
+    b_asked_first = eventually([&] { return count_of(b, "/identity/proof") > 0; }, 4s);
+    response.status = 500;
+  });
+  a.start();
+  Harness harness({.zub = paired(b.key(), {a.origin(), b.address()}), .timeout = 8s});
+  harness.start_loop();
+  ASSERT_TRUE(eventually([&] { return is_connected_to(harness, b.address()); }, 12s));
+  EXPECT_TRUE(b_asked_first);
 }
 
 TEST(SearchLoop, AFailureBeforeTheWinnerIsNotRecorded) {

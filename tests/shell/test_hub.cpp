@@ -10,10 +10,8 @@
 
 namespace zub::testing {
 
-TestHub::TestHub(const dev_zub::Tls& tls)
-    : server_(
-          std::make_unique<httplib::SSLServer>(tls.certificate.c_str(), tls.private_key.c_str())) {
-  server_->Get(
+TestHub::TestHub(const dev_zub::Tls& tls) : server_(tls) {
+  server_.server().Get(
       R"(/api/zubs/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
         HubAnswer answer{.status = 404, .body = {}, .held = false};
         {
@@ -27,21 +25,16 @@ TestHub::TestHub(const dev_zub::Tls& tls)
         response.status = answer.status;
         response.set_content(answer.body, "application/json");
       });
-  port_ = server_->bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("the test hub could not listen");
-  listener_ = std::thread([this] { server_->listen_after_bind(); });
-  // stop() only ends a server that runs.
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  server_.start();
 }
 
 TestHub::~TestHub() {
+  // A held answer would keep the server from stopping.
   release();
-  server_->stop();
-  listener_.join();
 }
 
 std::string TestHub::url() const {
-  return "https://localhost:" + std::to_string(port_);
+  return server_.origin("localhost");
 }
 
 void TestHub::answer(const std::string& zub_id, HubAnswer answer) {

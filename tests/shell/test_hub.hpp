@@ -13,10 +13,7 @@
 #include <vector>
 
 #include "dev-zub/dev_zub.hpp"
-
-namespace httplib {
-class SSLServer;
-}
+#include "support/loopback_server.hpp"
 
 namespace zub::testing {
 
@@ -48,14 +45,13 @@ class TestHub {
   void release();
 
  private:
-  std::unique_ptr<httplib::SSLServer> server_;
-  std::thread listener_;
-  int port_ = 0;
   mutable std::mutex mutex_;
   std::condition_variable released_signal_;
   bool released_ = false;
   std::map<std::string, HubAnswer> answers_;
   std::vector<HubRequest> seen_;
+  // Last, so that it stops before what its handler touches goes.
+  test_support::LoopbackServer server_;
 };
 
 // Port 443 of the loopback for as long as the object lives.

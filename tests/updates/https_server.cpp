@@ -1,6 +1,5 @@
 #include "https_server.hpp"
 
-#include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,28 +11,6 @@
 #include <stdexcept>
 
 namespace zub::updates::testing {
-
-TestAuthority::TestAuthority() {
-  const auto in = [&](const char* name) { return (folder_.path() / name).string(); };
-  const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                                       "-nodes"};
-  std::vector<std::string> ca = {"openssl", "req", "-x509"};
-  ca.insert(ca.end(), ec.begin(), ec.end());
-  ca.insert(ca.end(), {"-keyout", in("ca.key"), "-out", in("ca.crt"), "-days", "2", "-subj",
-                       "/CN=Zub update test authority"});
-  run(ca);
-
-  std::vector<std::string> request = {"openssl", "req"};
-  request.insert(request.end(), ec.begin(), ec.end());
-  request.insert(request.end(),
-                 {"-keyout", in("server.key"), "-out", in("server.csr"), "-subj", "/CN=127.0.0.1"});
-  run(request);
-
-  std::ofstream(in("server.ext")) << "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n";
-  run({"openssl", "x509", "-req", "-in", in("server.csr"), "-CA", in("ca.crt"), "-CAkey",
-       in("ca.key"), "-CAcreateserial", "-out", in("server.crt"), "-days", "2", "-extfile",
-       in("server.ext")});
-}
 
 namespace {
 
@@ -53,14 +30,9 @@ void serve_file(httplib::Response& response, const std::filesystem::path& path) 
 }  // namespace
 
 TestServer::TestServer(const TestAuthority* authority) {
-  if (authority) {
-    server_ = std::make_unique<httplib::SSLServer>(authority->certificate().c_str(),
-                                                   authority->key().c_str());
-  } else {
-    server_ = std::make_unique<httplib::Server>();
-  }
-  if (!server_->is_valid()) throw std::runtime_error("the test server cannot start");
-  server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+  server_ = authority ? std::make_unique<test_support::LoopbackServer>(authority->server())
+                      : std::make_unique<test_support::LoopbackServer>();
+  server_->server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
     std::lock_guard lock(mutex_);
     ++requests_[request.path];
     const auto answer = answers_.find(request.path);
@@ -81,15 +53,7 @@ TestServer::TestServer(const TestAuthority* authority) {
       response.set_content(answer->second.body, "application/octet-stream");
     }
   });
-  const int port = server_->bind_to_any_port("127.0.0.1");
-  if (port <= 0) throw std::runtime_error("the test server cannot bind");
-  origin_ = std::string(authority ? "https" : "http") + "://127.0.0.1:" + std::to_string(port);
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-}
-
-TestServer::~TestServer() {
-  server_->stop();
-  thread_.join();
+  server_->start();
 }
 
 void TestServer::put(const std::string& path, int status, std::string body) {
@@ -114,22 +78,12 @@ int TestServer::requests(const std::string& path) const {
 }
 
 std::string TestServer::url(const std::string& path) const {
-  return origin_ + path;
+  return server_->origin() + path;
 }
 
 std::string closed_https_url() {
-  // Bind a port without listening, then free it: connections to it are refused.
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error("cannot find a free port");
-  }
-  ::close(fd);
-  return "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/desktop/update.json";
+  return "https://127.0.0.1:" + std::to_string(test_support::closed_port()) +
+         "/desktop/update.json";
 }
 
 }  // namespace zub::updates::testing

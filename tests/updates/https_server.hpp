@@ -10,24 +10,13 @@
 #include <thread>
 
 #include "support.hpp"
-
-namespace httplib {
-class Server;
-}
+#include "support/loopback_server.hpp"
+#include "support/test_authority.hpp"
 
 namespace zub::updates::testing {
 
-// A certificate authority and a certificate for 127.0.0.1 that it signed.
-class TestAuthority {
- public:
-  TestAuthority();
-  std::filesystem::path ca_file() const { return folder_.path() / "ca.crt"; }
-  std::filesystem::path certificate() const { return folder_.path() / "server.crt"; }
-  std::filesystem::path key() const { return folder_.path() / "server.key"; }
-
- private:
-  TempFolder folder_;
-};
+using test_support::TestAuthority;
+using test_support::TrustedAuthority;
 
 // Serves what the test puts at each path with GET and counts the requests for each path.
 class TestServer {
@@ -36,7 +25,6 @@ class TestServer {
   explicit TestServer(const TestAuthority* authority);
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
-  ~TestServer();
 
   void put(const std::string& path, int status, std::string body);
   // Serves the file's bytes with status 200, read piece by piece as they are sent.
@@ -55,12 +43,11 @@ class TestServer {
     bool endless = false;
   };
 
-  std::unique_ptr<httplib::Server> server_;
-  std::string origin_;
-  std::thread thread_;
   mutable std::mutex mutex_;
   std::map<std::string, Answer> answers_;
   std::map<std::string, int> requests_;
+  // Last, so that it stops before what its handler touches goes.
+  std::unique_ptr<test_support::LoopbackServer> server_;
 };
 
 // An https URL on 127.0.0.1 where nothing listens.

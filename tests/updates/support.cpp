@@ -4,9 +4,7 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <sodium.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,7 +13,7 @@
 #include <memory>
 #include <stdexcept>
 
-extern char** environ;
+#include "support/run_program.hpp"
 
 namespace zub::updates::testing {
 
@@ -44,46 +42,9 @@ std::string base64(const Bytes& bytes) {
   return text;
 }
 
-void run(const std::vector<std::string>& command) {
-  std::vector<char*> arguments;
-  for (const auto& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
-  arguments.push_back(nullptr);
-  // The tools' chatter goes to a file of its own, and into the error should they fail: on the
-  // test's own streams it would hide the test's output, or be taken for the app's.
-  std::string log = (std::filesystem::temp_directory_path() / "zub-updates-tool-XXXXXX").string();
-  const int log_fd = ::mkstemp(log.data());
-  if (log_fd < 0) throw std::runtime_error("cannot make a log file");
-  posix_spawn_file_actions_t output;
-  posix_spawn_file_actions_init(&output);
-  posix_spawn_file_actions_adddup2(&output, log_fd, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&output, log_fd, STDERR_FILENO);
-  pid_t pid = 0;
-  const int started = posix_spawnp(&pid, arguments[0], &output, nullptr, arguments.data(), environ);
-  posix_spawn_file_actions_destroy(&output);
-  ::close(log_fd);
-  int status = 0;
-  const bool ran = started == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-                   WEXITSTATUS(status) == 0;
-  const Bytes said = read_file(log);
-  std::filesystem::remove(log);
-  if (!ran)
-    throw std::runtime_error(command[0] + " failed: " + std::string(said.begin(), said.end()));
-}
-
-TempFolder::TempFolder() {
-  std::string name = (std::filesystem::temp_directory_path() / "zub-updates-test-XXXXXX").string();
-  if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = name;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 SigningKey::SigningKey() {
-  run({"minisign", "-G", "-W", "-p", (folder_.path() / "key.pub").string(), "-s",
-       (folder_.path() / "key.sec").string()});
+  test_support::run_program({"minisign", "-G", "-W", "-p", (folder_.path() / "key.pub").string(),
+                             "-s", (folder_.path() / "key.sec").string()});
 }
 
 std::string SigningKey::public_key() const {
@@ -105,7 +66,7 @@ std::string SigningKey::sign_file(const std::filesystem::path& file,
       "-m",       file.string(),  "-x", signature.string(),
       "-t",       trusted_comment};
   if (legacy) command.push_back("-l");
-  run(command);
+  test_support::run_program(command);
   return base64(read_file(signature));
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.hpp"
+
 namespace zub::updates::testing {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -15,21 +17,7 @@ Bytes read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const Bytes& bytes);
 std::string base64(const Bytes& bytes);
 
-// Runs the program with its arguments and waits; throws when it fails or exits non-zero.
-void run(const std::vector<std::string>& command);
-
-// A fresh folder under the temporary folder, removed with its contents at the end.
-class TempFolder {
- public:
-  TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using test_support::TempFolder;
 
 // A minisign key pair made by the minisign tool, without a password.
 class SigningKey {

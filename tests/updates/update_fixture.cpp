@@ -12,9 +12,7 @@ namespace zub::updates::testing {
 void UpdateFixture::SetUpTestSuite() {
   key_ = std::make_unique<SigningKey>();
   other_key_ = std::make_unique<SigningKey>();
-  authority_ = std::make_unique<TestAuthority>();
-  // The process trusts the test authority the way OpenSSL lets any program be told to.
-  ::setenv("SSL_CERT_FILE", authority_->ca_file().c_str(), 1);
+  authority_ = std::make_unique<TrustedAuthority>();
 }
 
 void UpdateFixture::TearDownTestSuite() {

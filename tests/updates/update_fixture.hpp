@@ -53,7 +53,7 @@ class UpdateFixture : public ::testing::Test {
 
   static inline std::unique_ptr<SigningKey> key_;
   static inline std::unique_ptr<SigningKey> other_key_;
-  static inline std::unique_ptr<TestAuthority> authority_;
+  static inline std::unique_ptr<TrustedAuthority> authority_;
 
   std::unique_ptr<TempFolder> temp_;
   std::unique_ptr<StderrCapture> stderr_;

@@ -281,11 +281,20 @@ TEST_F(UpdateTask, TheInstallerStartsOnlyOnceTheShellHasCleanedUp) {
   EXPECT_EQ(app_.exit_code(), 0);
 }
 
-TEST_F(UpdateTask, StopsWhileItWaits) {
-  offer("0.2.0", installer());
-  start_task(settings(), {.first_look = 1h, .between_looks = 1h, .window_check = 1h});
+TEST_F(UpdateTask, StopsWhileItWaitsBetweenLooks) {
+  server_->put(kManifestPath, 503, "busy");
+  std::atomic<bool> returned = false;
+  runtime_.spawn([this, &returned] {
+    update_task(app_, runtime_, settings(),
+                {.first_look = 0s, .between_looks = 1h, .window_check = 1h});
+    returned = true;
+  });
+  ASSERT_THAT(stderr_lines(1), SizeIs(1));
+  // The task now waits an hour; a stop that did not end the wait would never return.
   runtime_.stop();
-  EXPECT_EQ(server_->requests(kManifestPath), 0);
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(server_->requests(kManifestPath), 1);
+  EXPECT_THAT(stderr_lines(1), SizeIs(1));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <atomic>
 
-#include "loopback_server.hpp"
+#include <httplib.h>
+
+#include "support/loopback_server.hpp"
 
 namespace zub::test_support {
 
@@ -26,15 +28,15 @@ EndlessServer::EndlessServer() : impl_(std::make_unique<Impl>()) {
                                             return sink.write(spaces.data(), spaces.size());
                                           });
   };
-  impl.loopback.server.Get(".*", endless);
-  impl.loopback.server.Post(".*", endless);
+  impl.loopback.server().Get(".*", endless);
+  impl.loopback.server().Post(".*", endless);
   impl.loopback.start();
 }
 
 EndlessServer::~EndlessServer() = default;
 
 std::string EndlessServer::address() const {
-  return impl_->loopback.address();
+  return impl_->loopback.origin();
 }
 
 bool EndlessServer::read_enough() const {

@@ -212,14 +212,9 @@ INSTANTIATE_TEST_SUITE_P(BothSchemes, Prove, ::testing::Values(Scheme::Http, Sch
 TEST(ProveOverTls, IsSilentWhenTheCertificateIsNotTrusted) {
   const ZubClient client = test_support::quick_client();
   // A second authority the client was never told to trust.
-  const std::filesystem::path folder =
-      std::filesystem::path(::testing::TempDir()) / "untrusted-authority";
-  std::filesystem::create_directories(folder);
-  const auto untrusted = dev_zub::make_test_authority(folder);
-  ASSERT_TRUE(untrusted.has_value()) << untrusted.error();
-  const DevZub zub = test_support::start_dev_zub(Scheme::Http, {.tls = untrusted->server});
+  const test_support::TestAuthority untrusted;
+  const DevZub zub = test_support::start_dev_zub(Scheme::Http, {.tls = untrusted.server()});
   const auto verdict = prove(client, zub.address());
-  std::filesystem::remove_all(folder);
   ASSERT_FALSE(verdict.has_value());
   EXPECT_EQ(verdict.error(), Why::Silent);
   EXPECT_TRUE(zub.seen().empty());

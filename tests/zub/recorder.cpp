@@ -1,9 +1,11 @@
 #include "recorder.hpp"
 
+#include <httplib.h>
+
 #include <mutex>
 #include <set>
 
-#include "loopback_server.hpp"
+#include "support/loopback_server.hpp"
 
 namespace zub::test_support {
 
@@ -17,8 +19,9 @@ struct Recorder::Impl {
 
 Recorder::Recorder(bool keep_alive) : impl_(std::make_unique<Impl>()) {
   Impl& impl = *impl_;
-  if (!keep_alive) impl.loopback.server.set_keep_alive_max_count(1);
-  impl.loopback.server.set_pre_routing_handler(
+  httplib::Server& server = impl.loopback.server();
+  if (!keep_alive) server.set_keep_alive_max_count(1);
+  server.set_pre_routing_handler(
       [&impl](const httplib::Request& request, httplib::Response& response) {
         std::scoped_lock lock(impl.mutex);
         impl.seen.push_back(request.method + " " + request.target);
@@ -36,7 +39,7 @@ Recorder::Recorder(bool keep_alive) : impl_(std::make_unique<Impl>()) {
 Recorder::~Recorder() = default;
 
 std::string Recorder::address() const {
-  return impl_->loopback.address();
+  return impl_->loopback.origin();
 }
 
 std::vector<std::string> Recorder::seen() const {

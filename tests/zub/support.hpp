@@ -6,7 +6,8 @@
 #include <string>
 
 #include "dev-zub/dev_zub.hpp"
-#include "dev-zub/test_authority.hpp"
+#include "support/loopback_server.hpp"
+#include "support/test_authority.hpp"
 #include "zub/zub_client.hpp"
 
 namespace zub::test_support {
@@ -16,15 +17,12 @@ using namespace std::chrono_literals;
 enum class Scheme { Http, Https };
 
 // Made once per test program; SSL_CERT_FILE names it, so clients built afterwards trust it.
-const dev_zub::TestAuthority& test_authority();
+const TestAuthority& test_authority();
 
 // A client pair as the app builds it, with a time-out short enough to wait for in tests.
 zub::ZubClient quick_client(std::chrono::milliseconds timeout = 700ms);
 
 dev_zub::DevZub start_dev_zub(Scheme scheme, dev_zub::Options options = {});
-
-// A port on 127.0.0.1 where nothing listens.
-std::uint16_t closed_port();
 
 // Sets an environment variable for its own lifetime.
 class ScopedEnvironment {

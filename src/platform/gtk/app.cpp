@@ -25,11 +25,11 @@
 #include "platform/gtk/web_config.hpp"
 #include "platform/gtk/web_window.hpp"
 #include "platform/gtk/window_state.hpp"
+#include "platform/start_failure.hpp"
 
 namespace zub::platform::gtk {
 namespace {
 
-constexpr int kStartFailure = 101;
 // How long an exit asked for off the loop waits for the loop to carry it out.
 constexpr auto kExitPatience = std::chrono::seconds(3);
 
@@ -92,7 +92,7 @@ class GtkApp final : public App {
       const auto done = handlers_.on_setup(*this);
       if (!done) {
         std::fprintf(stderr, "Zub could not set up: %s\n", done.error().c_str());
-        end_process(kStartFailure);
+        end_process(kStartFailureExit);
       }
     });
     const std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)> loop(
@@ -207,24 +207,24 @@ class GtkApp final : public App {
     if (context_.config.identifier.empty()) return std::unexpected("the app has no identifier");
     return data_folder_of(context_.config);
   }
-  Done build_window(WindowSpec spec) override {
+  Done build_window(WindowOptions options) override {
     return call_on_loop([&]() -> Done {
-      if (find(spec.label)) {
-        return std::unexpected("a window labelled " + spec.label + " exists already");
+      if (find(options.label)) {
+        return std::unexpected("a window labelled " + options.label + " exists already");
       }
-      const std::string label = spec.label;
+      const std::string label = options.label;
       auto* related = related_view();
       windows_.emplace(label,
-                       std::make_unique<WebWindow>(std::move(spec), window_services(), related));
+                       std::make_unique<WebWindow>(std::move(options), window_services(), related));
       return {};
     });
   }
-  Done build_tray(TraySpec spec) override {
+  Done build_tray(TrayOptions options) override {
     return call_on_loop([&]() -> Done {
-      if (trays_.contains(spec.id))
-        return std::unexpected("a tray icon " + spec.id + " exists already");
-      const std::string id = spec.id;
-      trays_.emplace(id, std::make_unique<Tray>(std::move(spec)));
+      if (trays_.contains(options.id))
+        return std::unexpected("a tray icon " + options.id + " exists already");
+      const std::string id = options.id;
+      trays_.emplace(id, std::make_unique<Tray>(std::move(options)));
       return {};
     });
   }
@@ -320,6 +320,7 @@ class GtkApp final : public App {
   void clean_up() {
     if (exiting_.exchange(true)) return;
     for (auto& [label, window] : windows_) window->record_state();
+    // The process ends now: a state file that cannot be written keeps its earlier content.
     if (states_) (void)states_->save();
     const bool had_trays = !trays_.empty();
     trays_.clear();
@@ -333,6 +334,7 @@ class GtkApp final : public App {
   }
 
   [[noreturn]] void finish_off_loop(int code) {
+    // As in finish: the process ends either way.
     if (!exiting_.exchange(true) && states_) (void)states_->save();
     end_process(code);
   }

@@ -46,7 +46,8 @@ class Builder {
   // With the single-instance service, a process that finds the app running hands its launch over
   // and ends here with exit code 0. Fails when the display cannot be opened or the
   // single-instance service cannot start.
-  std::expected<std::unique_ptr<App>, std::string> build(manifest::AppContext context);
+  [[nodiscard]] std::expected<std::unique_ptr<App>, std::string> build(
+      manifest::AppContext context);
 
   struct Services {
     SecondInstanceHandler on_second_instance;

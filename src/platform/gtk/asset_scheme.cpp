@@ -42,17 +42,21 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
   const auto response = adopt(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_content_type(response.get(), page->content_type.c_str());
   webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  if (page->content_security_policy) {
-    soup_message_headers_append(headers, "Content-Security-Policy",
-                                page->content_security_policy->c_str());
-  }
   // The response takes the headers over.
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  webkit_uri_scheme_response_set_http_headers(response.get(), response_headers(*page));
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 }  // namespace
+
+SoupMessageHeaders* response_headers(const manifest::ServedPage& page) {
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (page.content_security_policy) {
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                page.content_security_policy->c_str());
+  }
+  return headers;
+}
 
 void register_asset_scheme(WebKitWebContext* context, const manifest::PageAssets& assets,
                            const std::string& policy) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "manifest/page_assets.hpp"
+#include "manifest/serve_page.hpp"
 
 namespace zub::platform::gtk {
 
@@ -17,6 +18,10 @@ inline constexpr std::string_view kHome = "zub-app://localhost/";
 
 // Registers the scheme, secure and CORS-enabled, on the context. The assets and the policy
 // outlive the context.
+// The headers the scheme sends with the page: its security policy, for a document. The caller
+// owns them.
+SoupMessageHeaders* response_headers(const manifest::ServedPage& page);
+
 void register_asset_scheme(WebKitWebContext* context, const manifest::PageAssets& assets,
                            const std::string& policy);
 

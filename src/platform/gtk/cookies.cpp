@@ -82,11 +82,11 @@ SoupCookie* soup_cookie_of(const Cookie& cookie) {
 
 void read_cookies(WebKitCookieManager* manager, const std::string& url,
                   std::move_only_function<void(CookiesAnswer)> done) {
-  using Done = std::move_only_function<void(CookiesAnswer)>;
+  using CookiesRead = std::move_only_function<void(CookiesAnswer)>;
   webkit_cookie_manager_get_cookies(
       manager, url.c_str(), nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Done> done(static_cast<Done*>(data));
+        std::unique_ptr<CookiesRead> done(static_cast<CookiesRead*>(data));
         ErrorSlot error;
         GList* list = webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source),
                                                                result, error.out());
@@ -102,7 +102,7 @@ void read_cookies(WebKitCookieManager* manager, const std::string& url,
         g_list_free(list);
         (*done)(std::move(cookies));
       },
-      new Done(std::move(done)));
+      new CookiesRead(std::move(done)));
 }
 
 void add_cookie(WebKitCookieManager* manager, const Cookie& cookie,

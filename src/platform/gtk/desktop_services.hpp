@@ -10,12 +10,13 @@
 namespace zub::platform::gtk {
 
 // Sends the notification without waiting for the server's answer; fails without a session bus.
-Done send_notification(std::string_view app_name, std::string_view title, std::string_view body);
+[[nodiscard]] Done send_notification(std::string_view app_name, std::string_view title,
+                                     std::string_view body);
 
 // Sends what is queued on the session bus, such as the answer to the menu click that quits.
 void flush_session_bus();
 
 // Opens the URI with the system's default handler for it.
-Done open_with_system(std::string_view uri);
+[[nodiscard]] Done open_with_system(std::string_view uri);
 
 }  // namespace zub::platform::gtk

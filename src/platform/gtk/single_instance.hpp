@@ -35,7 +35,7 @@ class SingleInstance {
 
   // The guard when this process is the first instance; none once the launch was handed over to
   // the running one. The folder is made, private to the user, when missing.
-  static std::expected<std::unique_ptr<SingleInstance>, std::string> claim(
+  [[nodiscard]] static std::expected<std::unique_ptr<SingleInstance>, std::string> claim(
       const std::filesystem::path& folder, const Launch& launch, LaunchHandler handler);
 
  private:

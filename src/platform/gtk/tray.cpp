@@ -60,7 +60,7 @@ GVariant* no_pixmaps() {
 }  // namespace
 
 struct Tray::Item {
-  TraySpec spec;
+  TrayOptions options;
   std::string tooltip;
   std::string bus_name;
   Object<GdkPixbuf> icon;
@@ -79,21 +79,21 @@ struct Tray::Item {
   GVariant* property(const gchar* name) const {
     const std::string_view property = name;
     if (property == "Category") return g_variant_new_string("ApplicationStatus");
-    if (property == "Id") return g_variant_new_string(spec.id.c_str());
-    if (property == "Title") return g_variant_new_string(spec.tooltip.c_str());
+    if (property == "Id") return g_variant_new_string(options.id.c_str());
+    if (property == "Title") return g_variant_new_string(options.tooltip.c_str());
     if (property == "Status") return g_variant_new_string("Active");
     if (property == "WindowId") return g_variant_new_int32(0);
     if (property == "IconPixmap") return sni_pixmaps(icon.get());
     if (property == "OverlayIconPixmap" || property == "AttentionIconPixmap") return no_pixmaps();
     if (property == "ToolTip") return tooltip_variant();
-    if (property == "ItemIsMenu") return g_variant_new_boolean(spec.menu_on_left_click);
+    if (property == "ItemIsMenu") return g_variant_new_boolean(options.menu_on_left_click);
     if (property == "Menu") return g_variant_new_object_path(kMenuPath);
     // IconThemePath, IconName, OverlayIconName, AttentionIconName, AttentionMovieName.
     return g_variant_new_string("");
   }
 
   void click(MouseButton button) const {
-    if (spec.on_event) spec.on_event(TrayEvent{button});
+    if (options.on_event) options.on_event(TrayEvent{button});
   }
 
   void emit(const char* signal) const {
@@ -135,12 +135,12 @@ struct Tray::Item {
   static void on_activated(DbusmenuMenuitem* menu_item, guint, gpointer data) {
     const auto* item = static_cast<const Item*>(data);
     const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(menu_item), "zub-id"));
-    if (id && item->spec.on_menu) item->spec.on_menu(id);
+    if (id && item->options.on_menu) item->options.on_menu(id);
   }
 
   void build_menu() {
     menu_root = adopt(dbusmenu_menuitem_new());
-    for (const auto& entry : spec.menu) {
+    for (const auto& entry : options.menu) {
       DbusmenuMenuitem* child = dbusmenu_menuitem_new();
       if (const auto* menu_item = std::get_if<MenuItem>(&entry)) {
         dbusmenu_menuitem_property_set(child, DBUSMENU_MENUITEM_PROP_LABEL,
@@ -184,10 +184,10 @@ struct Tray::Item {
   }
 };
 
-Tray::Tray(TraySpec spec) : item_(std::make_unique<Item>()) {
-  item_->tooltip = spec.tooltip;
-  if (spec.icon) item_->icon = pixbuf_of(*spec.icon);
-  item_->spec = std::move(spec);
+Tray::Tray(TrayOptions options) : item_(std::make_unique<Item>()) {
+  item_->tooltip = options.tooltip;
+  if (options.icon) item_->icon = pixbuf_of(*options.icon);
+  item_->options = std::move(options);
   item_->build_menu();
   item_->publish();
 }
@@ -195,7 +195,7 @@ Tray::Tray(TraySpec spec) : item_(std::make_unique<Item>()) {
 Tray::~Tray() = default;
 
 const std::string& Tray::id() const {
-  return item_->spec.id;
+  return item_->options.id;
 }
 
 bool Tray::hosted() const {

@@ -7,14 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/tray_spec.hpp"
+#include "platform/tray_options.hpp"
 
 namespace zub::platform::gtk {
 
 class Tray {
  public:
   // On the event-loop thread.
-  explicit Tray(TraySpec spec);
+  explicit Tray(TrayOptions options);
   Tray(const Tray&) = delete;
   Tray& operator=(const Tray&) = delete;
   ~Tray();

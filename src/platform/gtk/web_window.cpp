@@ -71,8 +71,8 @@ bool on_a_monitor(const WindowState& state) {
 
 }  // namespace
 
-WebWindow::WebWindow(WindowSpec spec, const WindowServices& services, WebKitWebView* related)
-    : spec_(std::move(spec)),
+WebWindow::WebWindow(WindowOptions options, const WindowServices& services, WebKitWebView* related)
+    : options_(std::move(options)),
       services_(services),
       content_(adopt(webkit_user_content_manager_new())) {
   add_scripts();
@@ -83,16 +83,16 @@ WebWindow::WebWindow(WindowSpec spec, const WindowServices& services, WebKitWebV
   g_signal_connect(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
   // The web process starts with the view; the page goes to it before the window is put
   // together, so that both proceed at once.
-  const std::string page = std::string(kHome) + spec_.page;
+  const std::string page = std::string(kHome) + options_.page;
   webkit_web_view_load_uri(view_.get(), page.c_str());
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  gtk_window_set_title(window_, spec_.title.c_str());
+  gtk_window_set_title(window_, options_.title.c_str());
   GdkGeometry geometry{};
-  geometry.min_width = spec_.min_inner_size.width;
-  geometry.min_height = spec_.min_inner_size.height;
+  geometry.min_width = options_.min_inner_size.width;
+  geometry.min_height = options_.min_inner_size.height;
   gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
-  gtk_window_set_default_size(window_, spec_.inner_size.width, spec_.inner_size.height);
+  gtk_window_set_default_size(window_, options_.inner_size.width, options_.inner_size.height);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_.get()));
   restore_state();
 
@@ -119,23 +119,23 @@ void WebWindow::add_scripts() {
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
   g_signal_connect(content_.get(), signal.c_str(), G_CALLBACK(on_message), this);
   add_script(content_.get(), bridge_script(kAppScheme, kAppHost), kBridgeWorld);
-  add_script(content_.get(), page_shell_script(kAppScheme, kAppHost, spec_.label), nullptr);
-  if (spec_.init_script) add_script(content_.get(), *spec_.init_script, nullptr);
+  add_script(content_.get(), page_shell_script(kAppScheme, kAppHost, options_.label), nullptr);
+  if (options_.init_script) add_script(content_.get(), *options_.init_script, nullptr);
 }
 
 void WebWindow::restore_state() {
   if (!services_.states) return;
-  auto state = services_.states->get(spec_.label);
+  auto state = services_.states->get(options_.label);
   if (!state) return;
-  state->width = std::max(state->width, spec_.min_inner_size.width);
-  state->height = std::max(state->height, spec_.min_inner_size.height);
+  state->width = std::max(state->width, options_.min_inner_size.width);
+  state->height = std::max(state->height, options_.min_inner_size.height);
   normal_ = *state;
   gtk_window_set_default_size(window_, state->width, state->height);
   if (on_a_monitor(*state)) gtk_window_move(window_, state->x, state->y);
   gtk_window_set_decorated(window_, state->decorated);
   if (state->maximized) gtk_window_maximize(window_);
   if (state->fullscreen) gtk_window_fullscreen(window_);
-  services_.states->put(spec_.label, *state);
+  services_.states->put(options_.label, *state);
 }
 
 void WebWindow::record_state() {
@@ -150,12 +150,13 @@ void WebWindow::record_state() {
     gtk_window_get_position(window_, &normal_.x, &normal_.y);
     gtk_window_get_size(window_, &normal_.width, &normal_.height);
   }
-  services_.states->put(spec_.label, normal_);
+  services_.states->put(options_.label, normal_);
 }
 
 void WebWindow::save_state() {
   if (!services_.states) return;
   record_state();
+  // A state file that cannot be written keeps its earlier content; the window is not affected.
   (void)services_.states->save();
 }
 
@@ -166,7 +167,7 @@ void WebWindow::hide() {
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  WindowEvent event{self->spec_.label, WindowEvent::Kind::CloseRequested};
+  WindowEvent event{self->options_.label, WindowEvent::Kind::CloseRequested};
   if (self->services_.on_event) self->services_.on_event(event);
   if (event.close_refused) return TRUE;
   self->save_state();
@@ -176,10 +177,10 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   self->window_ = nullptr;
-  WindowEvent event{self->spec_.label, WindowEvent::Kind::Destroyed};
+  WindowEvent event{self->options_.label, WindowEvent::Kind::Destroyed};
   if (self->services_.on_event) self->services_.on_event(event);
   // Last: the app drops this window.
-  self->services_.on_destroyed(self->spec_.label);
+  self->services_.on_destroyed(self->options_.label);
 }
 
 gboolean WebWindow::on_configure(GtkWidget*, GdkEvent*, gpointer data) {
@@ -189,7 +190,7 @@ gboolean WebWindow::on_configure(GtkWidget*, GdkEvent*, gpointer data) {
 
 bool WebWindow::allows(const char* uri) const {
   const auto url = url::Url::parse(uri ? uri : "");
-  return url && spec_.on_navigation(*url);
+  return url && options_.on_navigation(*url);
 }
 
 // The navigation handler is about the pages the window shows, not about a page's frames, which
@@ -203,7 +204,7 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   auto* self = static_cast<WebWindow*>(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (!self->spec_.on_navigation ||
+    if (!self->options_.on_navigation ||
         !webkit_response_policy_decision_is_main_frame_main_resource(response)) {
       return FALSE;
     }
@@ -220,11 +221,11 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     // A page never gets a window of its own.
     const auto url = url::Url::parse(uri ? uri : "");
-    if (url && self->spec_.on_new_window) self->spec_.on_new_window(*url);
+    if (url && self->options_.on_new_window) self->options_.on_new_window(*url);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  if (!self->spec_.on_navigation) return FALSE;
+  if (!self->options_.on_navigation) return FALSE;
   const bool asked_for =
       webkit_navigation_action_is_user_gesture(action) ||
       webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_OTHER;
@@ -240,7 +241,7 @@ gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar*
                                    gpointer data) {
   const auto* self = static_cast<WebWindow*>(data);
   // Stopped by the handler, or by the next navigation: nothing left to decide.
-  if (!self->spec_.on_navigation || event != WEBKIT_LOAD_STARTED ||
+  if (!self->options_.on_navigation || event != WEBKIT_LOAD_STARTED ||
       g_error_matches(error, WEBKIT_POLICY_ERROR,
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
       g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
@@ -261,10 +262,10 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value,
   // leaving it is refused, never the other way round.
   const char* page = webkit_web_view_get_uri(self->view());
   const Chars text(jsc_value_is_string(value) ? jsc_value_to_string(value) : g_strdup(""));
-  handle_message(
-      BridgeWindow{self->spec_.label, kHome, self->services_.authority, self->services_.on_command},
-      page ? page : "", text.get(),
-      [responder](std::string answer) { responder->send(std::move(answer)); });
+  handle_message(BridgeWindow{self->options_.label, kHome, self->services_.authority,
+                              self->services_.on_command},
+                 page ? page : "", text.get(),
+                 [responder](std::string answer) { responder->send(std::move(answer)); });
   return TRUE;
 }
 

@@ -12,7 +12,7 @@
 #include "platform/gtk/bridge.hpp"
 #include "platform/gtk/glib_ptr.hpp"
 #include "platform/gtk/window_state.hpp"
-#include "platform/window_spec.hpp"
+#include "platform/window_options.hpp"
 
 namespace zub::platform::gtk {
 
@@ -33,12 +33,12 @@ class WebWindow {
  public:
   // Builds the window, shows it and loads the page; in the web process of the related view, when
   // there is one.
-  WebWindow(WindowSpec spec, const WindowServices& services, WebKitWebView* related = nullptr);
+  WebWindow(WindowOptions options, const WindowServices& services, WebKitWebView* related = nullptr);
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
   ~WebWindow();
 
-  const std::string& label() const { return spec_.label; }
+  const std::string& label() const { return options_.label; }
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_.get(); }
 
@@ -64,7 +64,7 @@ class WebWindow {
   void add_scripts();
   void restore_state();
 
-  WindowSpec spec_;
+  WindowOptions options_;
   const WindowServices& services_;
   Object<WebKitUserContentManager> content_;
   Object<WebKitWebView> view_;

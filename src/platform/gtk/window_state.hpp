@@ -36,10 +36,10 @@ class WindowStates {
   // Reads the file; a missing or unreadable file, or an entry of the wrong shape, is no record.
   explicit WindowStates(std::filesystem::path file);
 
-  std::optional<WindowState> get(std::string_view label) const;
+  [[nodiscard]] std::optional<WindowState> get(std::string_view label) const;
   void put(const std::string& label, const WindowState& state);
   // Writes every record through a sibling ".new" file and a rename.
-  std::expected<void, std::string> save() const;
+  [[nodiscard]] std::expected<void, std::string> save() const;
 
  private:
   std::filesystem::path file_;

@@ -101,6 +101,7 @@ void TestPlatform::user_removes_cookies(std::string_view label) {
 }
 
 void TestPlatform::user_navigates(std::string_view label, const url::Url& url) {
+  // The user acts in a window the test built; a missing one leaves nothing to navigate.
   (void)load(label, url);
 }
 

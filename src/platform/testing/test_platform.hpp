@@ -61,7 +61,7 @@ class TestPlatform final : public Platform {
   void user_minimizes(std::string_view label);
 
   // What the core did.
-  std::optional<std::string> shown_url(std::string_view label) const;
+  [[nodiscard]] std::optional<std::string> shown_url(std::string_view label) const;
   bool visible(std::string_view label) const;
   bool minimized(std::string_view label) const;
   bool focused(std::string_view label) const;
@@ -72,25 +72,25 @@ class TestPlatform final : public Platform {
   std::vector<CookieChange> cookies_set() const;
   std::vector<CookieChange> cookies_deleted() const;
   std::vector<Cookie> cookie_store(std::string_view label) const;
-  std::optional<int> exit_code() const;
+  [[nodiscard]] std::optional<int> exit_code() const;
   bool cleaned_up() const;
 
   // The platform.
   bool has_window(std::string_view label) override;
-  Done show_window(std::string_view label) override;
-  Done unminimize_window(std::string_view label) override;
-  Done focus_window(std::string_view label) override;
-  Done hide_window(std::string_view label) override;
-  std::expected<bool, std::string> is_window_visible(std::string_view label) override;
-  std::expected<std::string, std::string> window_url(std::string_view label) override;
-  Done navigate(std::string_view label, const url::Url& url) override;
-  std::expected<std::vector<Cookie>, std::string> cookies(std::string_view label,
-                                                          std::string_view url) override;
-  Done set_cookie(std::string_view label, const Cookie& cookie) override;
-  Done delete_cookie(std::string_view label, const Cookie& cookie) override;
-  Done set_tray_tooltip(std::string_view icon_id, std::string_view text) override;
-  Done notify(std::string_view title, std::string_view body) override;
-  Done open_outside(std::string_view url) override;
+  [[nodiscard]] Done show_window(std::string_view label) override;
+  [[nodiscard]] Done unminimize_window(std::string_view label) override;
+  [[nodiscard]] Done focus_window(std::string_view label) override;
+  [[nodiscard]] Done hide_window(std::string_view label) override;
+  [[nodiscard]] std::expected<bool, std::string> is_window_visible(std::string_view label) override;
+  [[nodiscard]] std::expected<std::string, std::string> window_url(std::string_view label) override;
+  [[nodiscard]] Done navigate(std::string_view label, const url::Url& url) override;
+  [[nodiscard]] std::expected<std::vector<Cookie>, std::string> cookies(
+      std::string_view label, std::string_view url) override;
+  [[nodiscard]] Done set_cookie(std::string_view label, const Cookie& cookie) override;
+  [[nodiscard]] Done delete_cookie(std::string_view label, const Cookie& cookie) override;
+  [[nodiscard]] Done set_tray_tooltip(std::string_view icon_id, std::string_view text) override;
+  [[nodiscard]] Done notify(std::string_view title, std::string_view body) override;
+  [[nodiscard]] Done open_outside(std::string_view url) override;
   void post(std::move_only_function<void()> work) override;
   void clean_up_before_exit() override;
   void exit(int code) override;
@@ -108,7 +108,7 @@ class TestPlatform final : public Platform {
   // Stops the test where the real desktop would deadlock.
   void require_off_loop(std::string_view call) const;
   // Runs the window's navigation handler on the loop and loads the URL when it allows it.
-  Done load(std::string_view label, const url::Url& url);
+  [[nodiscard]] Done load(std::string_view label, const url::Url& url);
 
   mutable std::mutex mutex_;
   std::map<std::string, Window, std::less<>> windows_;

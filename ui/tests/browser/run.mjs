@@ -80,6 +80,8 @@ const schemes = {
     fill: "rgb(21, 128, 61)",
     onAccent: "rgb(255, 255, 255)",
     accent: "rgb(21, 128, 61)",
+    danger: "rgb(198, 40, 40)",
+    inkSecondary: "rgb(100, 100, 107)",
   },
   dark: {
     background: "rgb(0, 0, 0)",
@@ -87,6 +89,8 @@ const schemes = {
     fill: "rgb(34, 197, 94)",
     onAccent: "rgb(5, 46, 22)",
     accent: "rgb(74, 222, 128)",
+    danger: "rgb(255, 107, 107)",
+    inkSecondary: "rgb(161, 161, 170)",
   },
 };
 
@@ -240,6 +244,31 @@ const scenarios = [
           "Forget this Zub",
         ),
       );
+      same(
+        `${run.name}: a reason in the danger colour, a kind in the secondary colour`,
+        [
+          await computed(page.getByText("No answer", { exact: true }), "color"),
+          await computed(page.getByText("Private network", { exact: true }), "color"),
+        ],
+        [colours.danger, colours.inkSecondary],
+      );
+      await finish(run);
+    },
+  ],
+  [
+    "The busy spinner",
+    async (scheme) => {
+      const view = paired({ kind: "unreachable", tried: [] });
+      const run = await open("busy", { view, replies: { look_again: { pending: true } } }, scheme);
+      const { page } = run;
+      const lookAgain = page.getByRole("button", { name: "Look again now" });
+      await lookAgain.click();
+      const spinner = lookAgain.locator('[aria-hidden="true"]');
+      await spinner.waitFor();
+      same(`${run.name}: the spinner turns`, await computed(spinner, "animationName"), "spin");
+      await page.emulateMedia({ reducedMotion: "reduce" });
+      same(`${run.name}: under reduced motion it stands still`, await computed(spinner, "animationName"), "none");
+      await page.emulateMedia({ reducedMotion: "no-preference" });
       await finish(run);
     },
   ],

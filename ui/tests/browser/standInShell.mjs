@@ -1,6 +1,6 @@
 // Runs in the page before its script: the shell's page side, answering from a
-// scripted state. `replies` maps a command to {resolve} or {reject}, and may
-// give the view that `view` answers afterwards.
+// scripted state. `replies` maps a command to {resolve}, {reject} or {pending}
+// (never settles), and may give the view that `view` answers afterwards.
 export function standInShell({ label, view, replies }) {
   const state = { view };
   const calls = [];
@@ -12,6 +12,7 @@ export function standInShell({ label, view, replies }) {
         calls.push({ cmd, args });
         if (cmd === "view") return Promise.resolve(structuredClone(state.view));
         const reply = replies[cmd] ?? { reject: `Command ${cmd} not allowed by ACL` };
+        if (reply.pending) return new Promise(() => {});
         return new Promise((resolve, reject) =>
           setTimeout(() => {
             if (reply.then !== undefined) state.view = reply.then;

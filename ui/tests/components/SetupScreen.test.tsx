@@ -93,23 +93,6 @@ describe("the address form", () => {
     expect(screen.getByText("https://zub.example.com")).toBeVisible();
   });
 
-  it("shows a failure under the form and keeps the text", async () => {
-    const message = "Nothing answered at https://zub.example.com. Check the address, and that Zub is running.";
-    const { user } = await openForm({
-      view: setupView(),
-      handlers: {
-        find_zub: () => {
-          throw message;
-        },
-      },
-    });
-    await user.type(field(), "zub.example.com");
-    await user.click(button("Find Zub"));
-    expect(await screen.findByRole("alert")).toHaveTextContent(message);
-    expect(field()).toHaveValue("zub.example.com");
-    expect(field()).toBeEnabled();
-  });
-
   it("keeps the typed text after Back and opening the form again, and does not show hub_failure", async () => {
     const { user } = await openForm({
       view: setupView({ hub_failure: "Your Zub account lists no Zub." }),

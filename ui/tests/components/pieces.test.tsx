@@ -31,11 +31,11 @@ describe("ErrorLine", () => {
 describe("Button", () => {
   const spinnerOf = (button: HTMLElement) => button.querySelector('[aria-hidden="true"]');
 
-  it("is a button of type button, primary, when nothing is given", () => {
+  // Its colours are the browser test's: only a real browser computes them.
+  it("is a button of type button when nothing is given", () => {
     render(<Button>Go</Button>);
     const button = screen.getByRole("button", { name: "Go" });
     expect(button.getAttribute("type")).toBe("button");
-    expect(button.className).toContain("bg-accent-fill");
     expect(button).toBeEnabled();
   });
 

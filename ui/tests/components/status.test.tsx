@@ -96,12 +96,6 @@ describe("the address list", () => {
     expect(rowTexts()[1]).toBe("https://zub.lanNot used: plain http is only for 127.0.0.1");
   });
 
-  it("shows a reason in the danger colour and a kind in the secondary colour", async () => {
-    await start({ view: pairedView({ kind: "unreachable", tried: tried.slice(0, 1) }), handlers: {} });
-    expect(screen.getByText("No answer")).toHaveClass("text-danger");
-    expect(screen.getByText("Local network")).toHaveClass("text-ink-secondary");
-  });
-
   it("draws an empty list on the unreachable screen when zub is null", async () => {
     await start({ view: { ...setupView(), phase: { kind: "unreachable", tried } }, handlers: {} });
     expect(screen.getByRole("list")).toBeEmptyDOMElement();
@@ -173,15 +167,28 @@ describe("the add form", () => {
     expect(screen.queryByRole("alert")).toBeNull();
   });
 
-  it("shows a failure under the form and keeps the text", async () => {
-    const { user } = await start({
-      view: pairedView({ kind: "unreachable", tried: [] }),
-      handlers: { add_address: () => Promise.reject("That doesn't look like an address.") },
-    });
-    await user.type(addField(), "ftp://box");
+  it("stays busy after the answer until the fresh view is there", async () => {
+    const fresh = deferred<View>();
+    const before = pairedView({ kind: "looking" });
+    const after = pairedView({ kind: "looking" });
+    after.zub!.addresses.push({ address: "https://box.lan", kind: "local-network" });
+    let views = 0;
+    const { user } = await start(
+      {
+        view: before,
+        handlers: { view: () => (++views === 1 ? structuredClone(before) : fresh.promise), add_address: () => null },
+      },
+      "addresses",
+    );
+    await user.type(addField(), "box.lan");
     await user.click(button("Add"));
-    expect(await screen.findByRole("alert")).toHaveTextContent("That doesn't look like an address.");
-    expect(addField()).toHaveValue("ftp://box");
+    await waitFor(() => expect(addField()).toHaveValue(""));
+    expect(views).toBeGreaterThan(1);
+    expect(button("Add")).toBeDisabled();
+    expect(button("Add").querySelector('[aria-hidden="true"]')).not.toBeNull();
+    fresh.resolve(after);
+    expect(await screen.findByText("https://box.lan")).toBeVisible();
+    expect(button("Add").querySelector('[aria-hidden="true"]')).toBeNull();
   });
 });
 

@@ -26,7 +26,7 @@ struct TrayEvent {
   MouseButton button;
 };
 
-struct TraySpec {
+struct TrayOptions {
   std::string id;
   std::string tooltip;
   // Every item enabled, none with an accelerator.

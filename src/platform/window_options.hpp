@@ -20,7 +20,7 @@ using NavigationHandler = std::function<bool(const url::Url&)>;
 // Told of a page's request for a new window; the shell never opens one for a page.
 using NewWindowHandler = std::function<void(const url::Url&)>;
 
-struct WindowSpec {
+struct WindowOptions {
   std::string label;
   // A page of the embedded assets, such as "index.html", served at the app's own origin.
   std::string page;

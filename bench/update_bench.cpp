@@ -45,8 +45,7 @@ void write_package(const std::filesystem::path& file) {
 void package_download_peak_rss(benchmark::State& state) {
   const TempFolder folder;
   const SigningKey key;
-  const TestAuthority authority;
-  ::setenv("SSL_CERT_FILE", authority.ca_file().c_str(), 1);
+  const TrustedAuthority authority;
   ::setenv("TMPDIR", folder.path().c_str(), 1);
   const auto package = folder.path() / "zub-setup";
   write_package(package);

@@ -10,6 +10,10 @@
 
 namespace zub::manifest {
 
+// A refused call fails with these texts around the command's name.
+inline constexpr std::string_view kRefusalBefore = "Command ";
+inline constexpr std::string_view kRefusalAfter = " not allowed by ACL";
+
 struct Call {
   std::string_view command;  // the command's key: a bare name, or "plugin:<group>|<command>"
   std::string_view window;   // the label of the calling window
@@ -24,6 +28,10 @@ struct Authority {
 
   // Refused calls fail with "Command <name> not allowed by ACL".
   std::expected<void, std::string> check(const Call& call) const;
+
+  // Whether some command may be called from a page of this origin in this window and web view;
+  // when not, every call from there is refused, whatever it names.
+  bool admits(std::string_view window, std::string_view webview, PageOrigin origin) const;
 };
 
 // The app's own manifest, the shell's, and the one capability (windows "main" and "addresses",

@@ -11,6 +11,7 @@ std::expected<Listed, LookupFailure> look_up(const zub::HttpClient& hub_client,
       .url = std::string(hub_url) + "/api/zubs/" + std::string(zub_id),
       .headers = {},
       .body = {},
+      .max_body = kMaxListingBody,
   };
   const auto listed_status = [](long status) { return status >= 200 && status <= 299; };
   const auto answer = hub_client.send(request);

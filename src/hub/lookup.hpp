@@ -1,6 +1,7 @@
 // Asking the hub which Zub it lists under a hub id.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <string_view>
 
@@ -8,6 +9,9 @@
 #include "zub/http_client.hpp"
 
 namespace zub::hub {
+
+// A listing holds an address and a key text: far less than this.
+inline constexpr std::size_t kMaxListingBody = 4 * 1024;
 
 enum class LookupFailure {
   NoAnswer,    // no connection, the time-out, any transport error

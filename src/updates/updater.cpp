@@ -24,9 +24,10 @@ bool is_https(std::string_view url) {
          });
 }
 
-std::expected<zub::Response, std::string> get(const zub::HttpClient& client,
-                                              const std::string& url) {
-  auto response = client.send({.method = zub::Method::Get, .url = url, .headers = {}, .body = {}});
+std::expected<zub::Response, std::string> get(const zub::HttpClient& client, const std::string& url,
+                                              std::size_t max_body = zub::kUnboundedBody) {
+  auto response = client.send(
+      {.method = zub::Method::Get, .url = url, .headers = {}, .body = {}, .max_body = max_body});
   if (!response) return std::unexpected(response.error().message);
   if (response->status != 200) {
     return std::unexpected("answered with status " + std::to_string(response->status));
@@ -36,7 +37,7 @@ std::expected<zub::Response, std::string> get(const zub::HttpClient& client,
 
 std::expected<UpdateManifest, std::string> fetch_manifest(const zub::HttpClient& client,
                                                           const std::string& endpoint) {
-  const auto response = get(client, endpoint);
+  const auto response = get(client, endpoint, kMaxManifestBody);
   if (!response) return std::unexpected(response.error());
   return read_update_manifest(response->body);
 }

@@ -1,6 +1,7 @@
 // The update service: finds a newer signed package, downloads it, and installs it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,9 @@
 #include "zub/http_client.hpp"
 
 namespace zub::updates {
+
+// An update manifest names a version and a few packages; a longer body is refused.
+inline constexpr std::size_t kMaxManifestBody = 1024 * 1024;
 
 // What the app is built with: the manifest's "updater" object, whose "endpoints" are the
 // update manifest's https URLs in order and whose "pubkey" is the base64 of a minisign

@@ -50,6 +50,8 @@ bool breaks_line(std::string_view text) {
 struct Transfer {
   Response response;
   bool head_complete = false;
+  std::size_t max_body = kUnboundedBody;
+  bool body_too_long = false;
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -76,8 +78,14 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Transfer*>(user)->response.body.append(data, size * count);
-  return size * count;
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::size_t length = size * count;
+  if (length > transfer.max_body - transfer.response.body.size()) {
+    transfer.body_too_long = true;
+    return 0;  // a short count makes libcurl end the transfer at once
+  }
+  transfer.response.body.append(data, length);
+  return length;
 }
 
 }  // namespace
@@ -145,7 +153,7 @@ std::expected<Response, HttpFailure> HttpClient::send(const Request& request) co
   if (!handle) return fail("libcurl could not make a transfer handle");
   CURL* easy = handle.get();
 
-  Transfer transfer;
+  Transfer transfer{.response = {}, .max_body = request.max_body};
   char error[CURL_ERROR_SIZE] = "";
   CURLcode result = CURLE_OK;
   const auto set = [&](CURLoption option, auto value) {
@@ -183,7 +191,10 @@ std::expected<Response, HttpFailure> HttpClient::send(const Request& request) co
   } else {
     HttpFailure failure{
         transfer.head_complete ? HttpFailure::When::InBody : HttpFailure::When::BeforeHead,
-        *error != '\0' ? error : curl_easy_strerror(result)};
+        transfer.body_too_long
+            ? "the answer's body is longer than " + std::to_string(request.max_body) + " bytes"
+        : *error != '\0' ? error
+                         : curl_easy_strerror(result)};
     if (transfer.head_complete) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &failure.status);
     outcome = std::unexpected(std::move(failure));
   }

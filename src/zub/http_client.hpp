@@ -4,7 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,11 +22,17 @@ struct Header {
 
 enum class Method { Get, Post };
 
+// Every answer the app reads names a bound of its own; this one is for tests and tools.
+inline constexpr std::size_t kUnboundedBody = std::numeric_limits<std::size_t>::max();
+
 struct Request {
   Method method = Method::Get;
   std::string url{};
   std::vector<Header> headers{};
   std::string body{};
+  // The longest answer body the use takes. A longer one ends the transfer as soon as it
+  // passes the bound, as a failure in the body.
+  std::size_t max_body = kUnboundedBody;
 };
 
 struct Response {

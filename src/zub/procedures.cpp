@@ -11,6 +11,8 @@ std::optional<Record> call_procedure(const ZubClient& client, std::string_view a
       .method = Method::Get,
       .url = std::string(address) + "/trpc/" + std::string(name),
       .headers = {{"Cookie", "__Host-zub=" + std::string(cookie_value)}},
+      .body = {},
+      .max_body = kMaxReplyBody,
   };
   const auto answer = client.for_address(address).send(request);
   if (!answer || answer->status < 200 || answer->status > 299) return std::nullopt;

@@ -1,6 +1,7 @@
 // The server's signed-in procedures under "/trpc/".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,9 @@
 #include "zub/zub_client.hpp"
 
 namespace zub::zub {
+
+// A reply holds an inbox count or the Zub's addresses: a few hundred bytes, seldom more.
+inline constexpr std::size_t kMaxReplyBody = 16 * 1024;
 
 struct ZubIdentity {
   std::vector<std::string> addresses;

@@ -30,6 +30,7 @@ std::expected<Proven, Why> prove(const ZubClient& client, std::string_view addre
       .url = std::string(address) + "/identity/proof",
       .headers = {{"Content-Type", "application/json"}},
       .body = proof_request(challenge, address),
+      .max_body = kMaxProofBody,
   };
   const auto answer = client.for_address(address).send(request);
   if (!answer) {

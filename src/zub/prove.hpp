@@ -1,6 +1,7 @@
 // Proving that the server at an address holds a key.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string_view>
@@ -10,6 +11,9 @@
 #include "zub/zub_client.hpp"
 
 namespace zub::zub {
+
+// A proof answer is about 150 bytes; a longer body is no proof.
+inline constexpr std::size_t kMaxProofBody = 4 * 1024;
 
 // Asks the address to sign a fresh challenge and checks the answer, and the key against
 // expected_key when one is given. Blocks the calling task for at most the client's time-out.

@@ -1,6 +1,12 @@
 #include "zub/procedures.hpp"
 
 namespace zub::zub {
+namespace {
+
+// The answer is dropped, so none of its body is read.
+constexpr std::size_t kSignOutBodyRead = 0;
+
+}  // namespace
 
 void sign_out(const ZubClient& client, std::string_view address, std::string_view cookie_value) {
   const Request request{
@@ -13,6 +19,7 @@ void sign_out(const ZubClient& client, std::string_view address, std::string_vie
               {"Content-Type", "application/json"},
           },
       .body = "{}",
+      .max_body = kSignOutBodyRead,
   };
   // The outcome, whatever it is, changes nothing for the caller.
   (void)client.for_address(address).send(request);

@@ -15,20 +15,30 @@ using Json = nlohmann::json;
 
 constexpr std::string_view kHome = "zub-app://localhost/";
 
+// A call whose arguments are arrays nested this deep.
+std::string nested_call(std::size_t depth) {
+  return R"({"id":7,"cmd":"view","args":)" + std::string(depth, '[') + std::string(depth, ']') +
+         "}";
+}
+
+// The call as the page script writes it, padded with white space to the length.
+std::string padded_call(std::size_t length) {
+  std::string text = R"({"id":7,"cmd":"view","args":{}})";
+  text.resize(length, ' ');
+  return text;
+}
+
 class Bridge : public ::testing::Test {
  protected:
-  // The message the bridge script sends for a page's call.
-  static std::string message(std::string_view page, const Json& call) {
-    return Json{{"page", page}, {"call", call.dump()}}.dump();
-  }
-  static Json call(std::string_view command, Json arguments = Json::object()) {
-    return Json{{"id", 7}, {"cmd", command}, {"args", std::move(arguments)}};
+  static std::string call(std::string_view command, Json arguments = Json::object()) {
+    return Json{{"id", 7}, {"cmd", command}, {"args", std::move(arguments)}}.dump();
   }
 
   // The answer the page gets, once the handler has answered (at once here).
-  std::optional<Json> send(std::string_view window, const std::string& text) {
+  std::optional<Json> send(std::string_view window, std::string_view page,
+                           const std::string& text) {
     std::optional<Json> answer;
-    handle_message(BridgeWindow{window, kHome, authority_, handler_}, text,
+    handle_message(BridgeWindow{window, kHome, authority_, handler_}, page, text,
                    [&](std::string reply) { answer = Json::parse(reply); });
     return answer;
   }
@@ -51,7 +61,7 @@ class Bridge : public ::testing::Test {
 TEST_F(Bridge, TheAppsOwnPagesReachTheCommandsInBothWindows) {
   for (const auto* window : {"main", "addresses"}) {
     for (const auto* page : {"zub-app://localhost/", "zub-app://localhost/index.html?x#y"}) {
-      EXPECT_EQ(send(window, message(page, call("view"))),
+      EXPECT_EQ(send(window, page, call("view")),
                 Json::parse(R"({"id":7,"ok":{"phase":{"kind":"setup"}}})"))
           << window << " " << page;
     }
@@ -60,59 +70,88 @@ TEST_F(Bridge, TheAppsOwnPagesReachTheCommandsInBothWindows) {
 }
 
 TEST_F(Bridge, ARejectionReachesThePageAsItsValue) {
-  EXPECT_EQ(send("main", message(kHome, call("add_address", {{"address", "x"}}))),
+  EXPECT_EQ(send("main", kHome, call("add_address", {{"address", "x"}})),
             Json::parse(R"({"id":7,"error":"Find Zub first."})"));
   EXPECT_EQ(seen_, std::vector<std::string>{R"(add_address {"address":"x"})"});
 }
 
 TEST_F(Bridge, CallsWithoutArgumentsGetAnEmptyObject) {
-  send("main", message(kHome, Json{{"id", 7}, {"cmd", "view"}}));
+  send("main", kHome, R"({"id":7,"cmd":"view"})");
   EXPECT_EQ(seen_, std::vector<std::string>{"view {}"});
 }
 
-TEST_F(Bridge, EveryOtherPageIsRefusedBeforeTheHandlerSeesIt) {
-  struct Case {
-    const char* window;
-    const char* page;
-    const char* command;
-  };
-  for (const auto& [window, page, command] : {
-           Case{"main", "https://127.0.0.1:3790/", "view"},
-           Case{"main", "http://localhost/", "forget_zub"},
-           Case{"main", "zub-app://localhost:8080/", "view"},
-           Case{"main", "zub-app://elsewhere/", "view"},
-           Case{"main", "about:blank", "view"},
-           Case{"main", "not a url", "view"},
-           Case{"other", "zub-app://localhost/", "view"},
-           Case{"Main", "zub-app://localhost/", "view"},
-           Case{"main", "zub-app://localhost/", "View"},
-           Case{"main", "zub-app://localhost/", "plugin:notification|notify"},
-           Case{"main", "zub-app://localhost/", "plugin:window|get_all_windows"},
-       }) {
+TEST_F(Bridge, CommandsOutsideTheTablesAreRefusedBeforeTheHandlerSeesThem) {
+  for (const auto* command :
+       {"View", "plugin:notification|notify", "plugin:window|get_all_windows"}) {
     EXPECT_EQ(
-        send(window, message(page, call(command))),
+        send("main", kHome, call(command)),
         (Json{{"id", 7}, {"error", "Command " + std::string(command) + " not allowed by ACL"}}))
-        << window << " " << page << " " << command;
+        << command;
   }
   EXPECT_TRUE(seen_.empty());
 }
 
+TEST_F(Bridge, CallersTheTablesDoNotAdmitAreNotReadAtAll) {
+  struct Case {
+    const char* window;
+    const char* page;
+  };
+  for (const auto& [window, page] : {
+           Case{"main", "https://127.0.0.1:3790/"},
+           Case{"main", "http://localhost/"},
+           Case{"main", "zub-app://localhost:8080/"},
+           Case{"main", "zub-app://elsewhere/"},
+           Case{"main", "about:blank"},
+           Case{"main", "not a url"},
+           Case{"main", ""},
+           Case{"other", "zub-app://localhost/"},
+           Case{"Main", "zub-app://localhost/"},
+       }) {
+    for (const auto& text : {call("view"), nested_call(1 << 20)}) {
+      EXPECT_EQ(send(window, page, text), Json(nullptr)) << window << " " << page;
+    }
+  }
+  EXPECT_TRUE(seen_.empty());
+}
+
+TEST_F(Bridge, AnOwnPagesCallIsReadWithinItsBoundsOnly) {
+  struct Case {
+    std::string name;
+    std::string text;
+    bool read;
+  };
+  const Case cases[] = {
+      {"as long as the bound", padded_call(kMaxCallBytes), true},
+      {"a byte longer", padded_call(kMaxCallBytes + 1), false},
+      {"nested to the bound", nested_call(kMaxCallDepth - 1), true},
+      {"a level deeper", nested_call(kMaxCallDepth), false},
+      {"2 MiB of nested arrays", nested_call(1 << 20), false},
+      {"nested within the length bound", nested_call(kMaxCallBytes / 2 - 20), false},
+  };
+  for (const auto& c : cases) {
+    seen_.clear();
+    const auto answer = send("main", kHome, c.text);
+    if (c.read) {
+      EXPECT_EQ(answer, Json::parse(R"({"id":7,"ok":{"phase":{"kind":"setup"}}})")) << c.name;
+      EXPECT_EQ(seen_.size(), 1u) << c.name;
+    } else {
+      EXPECT_EQ(answer, Json(nullptr)) << c.name;
+      EXPECT_TRUE(seen_.empty()) << c.name;
+    }
+  }
+}
+
 TEST_F(Bridge, AnAllowedCallTheHandlerDoesNotTakeIsNotFound) {
-  EXPECT_EQ(send("main", message(kHome, call("look_again"))),
+  EXPECT_EQ(send("main", kHome, call("look_again")),
             Json::parse(R"({"id":7,"error":"Command look_again not found"})"));
 }
 
 TEST_F(Bridge, AMessageThatCannotBeReadIsAnsweredWithNull) {
-  for (const std::string& text : {
-           std::string("not json"),
-           std::string(R"({"page":"zub-app://localhost/"})"),
-           Json{{"page", kHome}, {"call", "{"}}.dump(),
-           Json{{"page", kHome}, {"call", R"({"cmd":"view"})"}}.dump(),
-           Json{{"page", kHome}, {"call", R"({"id":"1","cmd":"view"})"}}.dump(),
-           Json{{"page", kHome}, {"call", R"({"id":1,"cmd":5})"}}.dump(),
-           Json{{"page", 5}, {"call", R"({"id":1,"cmd":"view"})"}}.dump(),
-       }) {
-    EXPECT_EQ(send("main", text), Json(nullptr)) << text;
+  for (const std::string text :
+       {"not json", "", "{", R"({"cmd":"view"})", R"({"id":"1","cmd":"view"})",
+        R"({"id":1,"cmd":5})", R"({"id":1.5,"cmd":"view"})", R"([{"id":1,"cmd":"view"}])",
+        R"({"id":1,"cmd":"view"} x)"}) {
+    EXPECT_EQ(send("main", kHome, text), Json(nullptr)) << text;
   }
   EXPECT_TRUE(seen_.empty());
 }

@@ -97,16 +97,25 @@ def pairing(session, options):
            f"notifications: {notified}")
     screen.screenshot("4-signed-in")
 
-    # A page of the Zub that calls the bridge is refused, and nothing changes.
+    # A page of the Zub that calls the bridge is refused, and nothing changes. Its first call,
+    # 2 MiB of nested arrays, gets no answer and leaves the app up.
     before = session.pairing_file.read_bytes()
     zub.tell("page bridge")
     item.choose("Look for Zub again")
+    pages.text_containing("Deep call sent: 2097181 characters")
     pages.text_containing("Answer view: Command view not allowed by ACL")
     pages.text_containing("Answer forget: Command forget_zub not allowed by ACL")
     pages.text_containing('Marker: {"system":"Linux"} frozen true, shell global undefined, '
                           'handler undefined')
     screen.screenshot("5-bridge-refused")
     expect(session.pairing_file.read_bytes() == before, "the pairing file changed")
+    expect(not any("Answer deep" in text for _, _, _, text in pages.nodes("Zub")),
+           "the deep call was answered")
+    expect(app.poll() is None, f"the app ended with {app.returncode}")
+    # The app's own page still gets its answers.
+    item.choose("Zub's addresses\u2026")
+    pages.text_containing("This app tries them from the top", frame="Zub's addresses")
+    screen.screenshot("6-own-page-answered")
 
     # Links: a page of the saved address never opens outside the app and no window opens for
     # it; another site opens with the system's handler while the window stays where it is.

@@ -17,11 +17,13 @@
 namespace {
 
 // Shows what a page of the Zub gets from the shell: the page marker, whether the app's own
-// global or the bridge's message handler is there, and the bridge's answers to two commands.
+// global or the bridge's message handler is there, and the bridge's answers to three calls, the
+// first a message of 2 MiB of nested arrays that a recursive reader cannot take.
 constexpr std::string_view kBridgePage = R"html(<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>Bridge check</title></head>
 <body><h1>Bridge check</h1>
 <p id="marker">waiting</p>
+<p id="deep">waiting</p>
 <p id="view">waiting</p>
 <p id="forget">waiting</p>
 <p><a href="/elsewhere" target="_blank">This Zub in a new window</a></p>
@@ -35,12 +37,16 @@ constexpr std::string_view kBridgePage = R"html(<!doctype html>
                            window.webkit.messageHandlers.zub);
   document.addEventListener("zub:answer", (event) => {
     const answer = JSON.parse(event.detail);
-    const place = answer.id === 1 ? "view" : "forget";
+    const place = { 1: "view", 2: "forget", 3: "deep" }[answer.id];
     document.getElementById(place).textContent =
       "Answer " + place + ": " + ("error" in answer ? answer.error : JSON.stringify(answer.ok));
   });
   const call = (id, cmd) => document.dispatchEvent(
     new CustomEvent("zub:invoke", { detail: JSON.stringify({ id, cmd, args: {} }) }));
+  const nested = "[".repeat(1 << 20) + "]".repeat(1 << 20);
+  const deep = '{"id":3,"cmd":"view","args":' + nested + "}";
+  document.dispatchEvent(new CustomEvent("zub:invoke", { detail: deep }));
+  document.getElementById("deep").textContent = "Deep call sent: " + deep.length + " characters";
   call(1, "view");
   call(2, "forget_zub");
 </script></body></html>

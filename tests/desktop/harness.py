@@ -592,7 +592,8 @@ def main(scenarios):
         shot = session.screen.screenshot("failure")
         print(f"FAILED: {failure}\n(screenshot: {shot})", file=sys.stderr)
         for process in session.processes:
-            print(f"--- stderr of {process.args[0]} ({process.pid}):", file=sys.stderr)
+            state = "running" if process.poll() is None else f"ended with {process.returncode}"
+            print(f"--- stderr of {process.args[0]} ({process.pid}, {state}):", file=sys.stderr)
             print("\n".join(stderr_lines(process)) if hasattr(process, "log") else "",
                   file=sys.stderr)
         sys.exit(1)

@@ -72,6 +72,12 @@ TEST(HubLookup, TheStatusDecidesBeforeTheBody) {
     return "HTTP/1.1 " + std::to_string(status) +
            " X\r\nContent-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n";
   };
+  // The listing with white space after it, as long as the length.
+  const auto padded = [&](int status, std::size_t length) {
+    std::string body = listed;
+    body.resize(length, ' ');
+    return head(status, length) + body;
+  };
   const Case cases[] = {
       {"a listing", head(200, listed.size()) + listed, std::nullopt},
       {"a 404", head(404, 2) + "no", LookupFailure::NotListed},
@@ -79,6 +85,9 @@ TEST(HubLookup, TheStatusDecidesBeforeTheBody) {
       {"a listing whose body breaks off", head(200, 100) + listed, LookupFailure::Unreadable},
       {"a listing that is no listing", head(200, 2) + "[]", LookupFailure::Unreadable},
       {"a hang-up before the head", "", LookupFailure::NoAnswer},
+      {"a listing as long as the bound", padded(200, kMaxListingBody), std::nullopt},
+      {"a listing a byte longer", padded(200, kMaxListingBody + 1), LookupFailure::Unreadable},
+      {"a 404 longer than the bound", padded(404, kMaxListingBody + 1), LookupFailure::NotListed},
   };
   auto client = zub::HttpClient::build({.timeout = 2s, .proxy = false});
   ASSERT_TRUE(client);

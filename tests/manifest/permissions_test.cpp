@@ -140,6 +140,16 @@ TEST_F(AppAuthority, OtherOriginsAndOtherWindowsMayCallNothing) {
   }
 }
 
+TEST_F(AppAuthority, AdmitsTheAppsOwnPagesInItsTwoWindowsOnly) {
+  for (const auto window : {"main", "addresses"}) {
+    EXPECT_TRUE(authority_.admits(window, window, PageOrigin::local)) << window;
+    EXPECT_FALSE(authority_.admits(window, window, PageOrigin::remote)) << window;
+  }
+  for (const auto window : {"other", "Main", "main ", ""}) {
+    EXPECT_FALSE(authority_.admits(window, window, PageOrigin::local)) << window;
+  }
+}
+
 TEST_F(AppAuthority, NoShellOrServiceCommandAndNoUnknownNameIsAllowed) {
   for (const auto command :
        {"plugin:window|get_all_windows", "plugin:window|set_title", "plugin:notification|notify",

@@ -85,17 +85,26 @@ TEST_F(UpdateLook, NothingNewerMeansNothingDownloadedAndNothingWritten) {
 }
 
 TEST_F(UpdateLook, TheFirstEndpointThatAnswersWithAManifestDecides) {
-  offer("0.2.0", installer());
+  // With white space after it, the deciding manifest is as long as a manifest may be.
+  const auto padded = [](std::string text, std::size_t length) {
+    text.resize(length, ' ');
+    return text;
+  };
+  const Bytes package = installer();
+  offer("0.2.0", package);
+  server_->put(kManifestPath, 200,
+               padded(manifest("0.2.0", key_->sign_version(package, "0.2.0")), kMaxManifestBody));
   second_server_->put(kManifestPath, 200, R"({"version": "0.1.2", "url": "u", "signature": "s"})");
-  // Down, an error status, not JSON, not a manifest: each passed over for the next.
+  // Down, an error status, not JSON, not a manifest, too long: each passed over for the next.
   TestServer broken(authority_.get());
   broken.put("/500", 500, manifest("0.3.0", "x"));
   broken.put("/text", 200, "<html>maintenance</html>");
   broken.put("/array", 200, "[]");
+  broken.put("/long", 200, padded(manifest("0.3.0", "x"), kMaxManifestBody + 1));
   auto with_broken_first = settings();
   with_broken_first.updater["endpoints"] = nlohmann::json::array(
       {closed_https_url(), broken.url("/500"), broken.url("/text"), broken.url("/array"),
-       server_->url(kManifestPath), second_server_->url(kManifestPath)});
+       broken.url("/long"), server_->url(kManifestPath), second_server_->url(kManifestPath)});
   start_task(with_broken_first, kOneLook);
 
   EXPECT_EQ(exit_code(), 0);

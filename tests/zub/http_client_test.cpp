@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "endless_server.hpp"
 #include "recorder.hpp"
 #include "support.hpp"
 
@@ -86,6 +87,41 @@ TEST(HttpClient, TellsWhereAFailureStruck) {
       EXPECT_FALSE(answer.error().message.empty()) << c.name;
     }
   }
+}
+
+TEST(HttpClient, ReadsABodyUpToItsBoundAndNoFurther) {
+  constexpr std::size_t kBound = 4096;
+  struct Case {
+    std::size_t length;
+    bool read;
+  };
+  for (const Scheme scheme : {Scheme::Http, Scheme::Https}) {
+    DevZub zub = test_support::start_dev_zub(scheme);
+    for (const auto& [length, read] : {Case{0, true}, Case{kBound - 1, true}, Case{kBound, true},
+                                       Case{kBound + 1, false}, Case{1 << 20, false}}) {
+      zub.misbehave("/", {.status = 404, .body = std::string(length, 'x')});
+      const auto answer = quick().send({.url = zub.address() + "/", .max_body = kBound});
+      if (read) {
+        ASSERT_TRUE(answer.has_value()) << length << ": " << answer.error().message;
+        EXPECT_EQ(answer->body.size(), length);
+      } else {
+        ASSERT_FALSE(answer.has_value()) << length;
+        EXPECT_EQ(answer.error().when, HttpFailure::When::InBody) << length;
+        EXPECT_EQ(answer.error().status, 404) << length;
+        EXPECT_EQ(answer.error().message, "the answer's body is longer than 4096 bytes");
+      }
+    }
+  }
+}
+
+TEST(HttpClient, StopsReadingAnEndlessBodyAtItsBound) {
+  const test_support::EndlessServer server;
+  // A time-out far beyond the test's own: only the bound can end this exchange.
+  const auto answer = quick(false, 10min).send({.url = server.address() + "/", .max_body = 4096});
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error().when, HttpFailure::When::InBody);
+  EXPECT_EQ(answer.error().message, "the answer's body is longer than 4096 bytes");
+  EXPECT_FALSE(server.read_enough());
 }
 
 TEST(HttpClient, FailsBeforeTheHeadWhereNothingListens) {

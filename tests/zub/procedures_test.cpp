@@ -67,6 +67,16 @@ TEST_P(Procedures, GiveNothingForAnAnswerThatIsNotARecord) {
   }
 }
 
+TEST_P(Procedures, ReadAnAnswerUpToItsBoundAndNoLonger) {
+  for (const std::size_t length : {kMaxReplyBody, kMaxReplyBody + 1}) {
+    std::string body = R"({"result":{"data":{"inbox":6}}})";
+    body.resize(length, ' ');
+    zub.misbehave("/trpc/status", {.body = body});
+    const auto status = call_procedure<ZubStatus>(client, zub.address(), "status", cookie);
+    EXPECT_EQ(status.has_value(), length <= kMaxReplyBody) << length;
+  }
+}
+
 TEST_P(Procedures, ReadEveryAcceptedFormOfTheAnswer) {
   zub.misbehave("/trpc/status", {.body = "[[[7]]]"});
   EXPECT_EQ(call_procedure<ZubStatus>(client, zub.address(), "status", cookie)->inbox, 7u);

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "endless_server.hpp"
 #include "keys/keys.hpp"
 #include "recorder.hpp"
 #include "support.hpp"
@@ -109,6 +110,10 @@ std::vector<Case> cases() {
        Why::AnotherZub},
       {"the message with a final line feed", proof_of({.final_line_feed = true}), E::Nothing,
        Why::NotZub},
+      {"white space after it up to the bound", proof_of({.padded_to = kMaxProofBody}), E::Own,
+       std::nullopt},
+      {"white space after it past the bound", proof_of({.padded_to = kMaxProofBody + 1}), E::Own,
+       Why::NotZub},
   };
 }
 
@@ -187,6 +192,16 @@ TEST_P(Prove, IsSilentWhereNothingListens) {
       prove(client, scheme + "://127.0.0.1:" + std::to_string(test_support::closed_port()));
   ASSERT_FALSE(verdict.has_value());
   EXPECT_EQ(verdict.error(), Why::Silent);
+}
+
+TEST(ProveAnEndlessBody, IsNoProofAndEndsAtTheBound) {
+  const test_support::EndlessServer server;
+  // A time-out far beyond the test's own: only the bound can end this proof.
+  const ZubClient client = test_support::quick_client(10min);
+  const auto verdict = prove(client, server.address());
+  ASSERT_FALSE(verdict.has_value());
+  EXPECT_EQ(verdict.error(), Why::NotZub);
+  EXPECT_FALSE(server.read_enough());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemes, Prove, ::testing::Values(Scheme::Http, Scheme::Https),

@@ -1,26 +1,24 @@
 #include "recorder.hpp"
 
-#include <httplib.h>
-
 #include <mutex>
 #include <set>
-#include <thread>
+
+#include "loopback_server.hpp"
 
 namespace zub::test_support {
 
 struct Recorder::Impl {
-  httplib::Server server;
-  int port = 0;
-  std::thread thread;
   mutable std::mutex mutex;
   std::vector<std::string> seen;
   std::set<int> ports;
+  // Last, so that it stops before the notes its handler writes are dropped.
+  LoopbackServer loopback;
 };
 
 Recorder::Recorder(bool keep_alive) : impl_(std::make_unique<Impl>()) {
   Impl& impl = *impl_;
-  if (!keep_alive) impl.server.set_keep_alive_max_count(1);
-  impl.server.set_pre_routing_handler(
+  if (!keep_alive) impl.loopback.server.set_keep_alive_max_count(1);
+  impl.loopback.server.set_pre_routing_handler(
       [&impl](const httplib::Request& request, httplib::Response& response) {
         std::scoped_lock lock(impl.mutex);
         impl.seen.push_back(request.method + " " + request.target);
@@ -32,18 +30,13 @@ Recorder::Recorder(bool keep_alive) : impl_(std::make_unique<Impl>()) {
         }
         return httplib::Server::HandlerResponse::Handled;
       });
-  impl.port = impl.server.bind_to_any_port("127.0.0.1");
-  impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
-  while (!impl.server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  impl.loopback.start();
 }
 
-Recorder::~Recorder() {
-  impl_->server.stop();
-  impl_->thread.join();
-}
+Recorder::~Recorder() = default;
 
 std::string Recorder::address() const {
-  return "http://127.0.0.1:" + std::to_string(impl_->port);
+  return impl_->loopback.address();
 }
 
 std::vector<std::string> Recorder::seen() const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -55,6 +56,7 @@ struct ProofTweaks {
   std::optional<std::string> signed_address{};  // signed in place of the address asked for
   bool final_line_feed = false;                 // the signed message ends with a line feed
   bool s_plus_l = false;                        // the signature's S has L added to it
+  std::size_t padded_to = 0;                    // white space after it up to this length in all
 };
 
 struct SeenRequest {

@@ -58,7 +58,9 @@ std::optional<std::string> proof_answer(const KeyPair& keys, std::string_view re
       body = nlohmann::ordered_json::array({signature_text, key});
       break;
   }
-  return body.dump();
+  std::string text = body.dump();
+  if (text.size() < tweaks.padded_to) text.resize(tweaks.padded_to, ' ');
+  return text;
 }
 
 }  // namespace zub::dev_zub

@@ -9,22 +9,41 @@ namespace {
 
 using Json = nlohmann::json;
 
+// Walks the text without building anything and stops at the first level past the bound, so a
+// deeply nested text costs no more than a flat one.
+class NestingBound final : public nlohmann::json_sax<Json> {
+ public:
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return ++depth_ <= kMaxCallDepth; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return --depth_, true; }
+  bool start_array(std::size_t) override { return ++depth_ <= kMaxCallDepth; }
+  bool end_array() override { return --depth_, true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  std::size_t depth_ = 0;
+};
+
 struct PageCall {
-  std::string page;
   Json id;
   std::string command;
   Json arguments;
 };
 
-std::optional<PageCall> read_call(std::string_view message) {
-  const auto outer = Json::parse(message, nullptr, false);
-  if (!outer.is_object()) return std::nullopt;
-  const auto page = outer.find("page");
-  const auto text = outer.find("call");
-  if (page == outer.end() || !page->is_string() || text == outer.end() || !text->is_string()) {
-    return std::nullopt;
-  }
-  auto call = Json::parse(text->get<std::string>(), nullptr, false);
+// The text must be within the size bound already.
+std::optional<PageCall> read_call(std::string_view text) {
+  NestingBound bound;
+  if (!Json::sax_parse(text, &bound)) return std::nullopt;
+  auto call = Json::parse(text, nullptr, false);
   if (!call.is_object()) return std::nullopt;
   const auto id = call.find("id");
   const auto command = call.find("cmd");
@@ -33,8 +52,8 @@ std::optional<PageCall> read_call(std::string_view message) {
     return std::nullopt;
   }
   const auto arguments = call.find("args");
-  return PageCall{page->get<std::string>(), *id, command->get<std::string>(),
-                  arguments == call.end() ? Json::object() : *arguments};
+  return PageCall{*id, command->get<std::string>(),
+                  arguments == call.end() ? Json::object() : std::move(*arguments)};
 }
 
 std::string error_answer(const Json& id, const Json& error) {
@@ -50,7 +69,15 @@ bool is_app_page(std::string_view home, std::string_view page) {
          page_url->host() == home_url->host() && page_url->port() == home_url->port();
 }
 
-void handle_message(const BridgeWindow& window, std::string_view message, Reply reply) {
+void handle_message(const BridgeWindow& window, std::string_view page, std::string_view message,
+                    Reply reply) {
+  const auto origin =
+      is_app_page(window.home, page) ? manifest::PageOrigin::local : manifest::PageOrigin::remote;
+  if (!window.authority.admits(window.label, window.label, origin) ||
+      message.size() > kMaxCallBytes) {
+    reply("null");
+    return;
+  }
   auto call = read_call(message);
   if (!call) {
     reply("null");
@@ -60,8 +87,7 @@ void handle_message(const BridgeWindow& window, std::string_view message, Reply 
       .command = call->command,
       .window = window.label,
       .webview = window.label,
-      .origin = is_app_page(window.home, call->page) ? manifest::PageOrigin::local
-                                                     : manifest::PageOrigin::remote,
+      .origin = origin,
   });
   if (!allowed) {
     reply(error_answer(call->id, allowed.error()));

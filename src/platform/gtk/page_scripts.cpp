@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "manifest/authority.hpp"
+#include "platform/gtk/bridge.hpp"
+
 namespace zub::platform::gtk {
 namespace {
 
@@ -9,19 +12,39 @@ std::string literal(std::string_view text) {
   return nlohmann::json(text).dump();
 }
 
+// A script expression: whether the page is of the app's own origin.
+std::string is_app_page_expression(std::string_view app_scheme, std::string_view app_host) {
+  return "location.protocol === " + literal(std::string(app_scheme) + ":") +
+         " && location.host === " + literal(app_host);
+}
+
 }  // namespace
 
-std::string bridge_script() {
-  return std::string(R"js((() => {
-  const handler = window.webkit.messageHandlers.)js") +
-         kBridgeHandler + R"js(;
+std::string bridge_script(std::string_view app_scheme, std::string_view app_host) {
+  return "(() => {\n  const appPage = " + is_app_page_expression(app_scheme, app_host) +
+         ";\n  const handler = window.webkit.messageHandlers." + kBridgeHandler +
+         ";\n  const longest = " + std::to_string(kMaxCallBytes) +
+         ";\n  const refusal = (cmd) => " + literal(manifest::kRefusalBefore) + " + cmd + " +
+         literal(manifest::kRefusalAfter) + ";" + R"js(
+  const answer = (text) => document.dispatchEvent(new CustomEvent("zub:answer", { detail: text }));
   document.addEventListener("zub:invoke", (event) => {
-    if (typeof event.detail !== "string") return;
-    handler.postMessage(JSON.stringify({ page: location.href, call: event.detail })).then((answer) => {
-      if (typeof answer === "string") {
-        document.dispatchEvent(new CustomEvent("zub:answer", { detail: answer }));
-      }
-    });
+    const call = event.detail;
+    if (typeof call !== "string") return;
+    if (appPage) {
+      handler.postMessage(call).then((reply) => {
+        if (typeof reply === "string") answer(reply);
+      });
+      return;
+    }
+    if (call.length > longest) return;
+    let read;
+    try {
+      read = JSON.parse(call);
+    } catch {
+      return;
+    }
+    if (read === null || !Number.isInteger(read.id) || typeof read.cmd !== "string") return;
+    answer(JSON.stringify({ id: read.id, error: refusal(read.cmd) }));
   });
 })();
 )js";
@@ -29,9 +52,8 @@ std::string bridge_script() {
 
 std::string page_shell_script(std::string_view app_scheme, std::string_view app_host,
                               std::string_view label) {
-  return "(() => {\n  if (location.protocol !== " + literal(std::string(app_scheme) + ":") +
-         " || location.host !== " + literal(app_host) +
-         ") return;\n  const label = " + literal(label) + ";" + R"js(
+  return "(() => {\n  if (!(" + is_app_page_expression(app_scheme, app_host) +
+         ")) return;\n  const label = " + literal(label) + ";" + R"js(
   const waiting = new Map();
   let next = 0;
   document.addEventListener("zub:answer", (event) => {

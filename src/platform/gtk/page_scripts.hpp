@@ -11,9 +11,11 @@ inline constexpr const char* kBridgeWorld = "zub-bridge";
 // The message handler's name in that world.
 inline constexpr const char* kBridgeHandler = "zub";
 
-// In the bridge's world: forwards every "zub:invoke" event of the page, with the page's own URL,
-// and sends the answer back as a "zub:answer" event.
-std::string bridge_script();
+// In the bridge's world: on the app's own pages, forwards every "zub:invoke" event of the page
+// and sends the answer back as a "zub:answer" event. Other pages may call nothing, so their
+// calls never leave the page: one short enough to read is refused there as the permission
+// check would refuse it, and any other gets no answer.
+std::string bridge_script(std::string_view app_scheme, std::string_view app_host);
 
 // In the page's world: on the app's own pages only, defines the frozen global __ZUB_SHELL__,
 // {invoke(cmd, args?, options?) → Promise, label}, which speaks to the bridge script.

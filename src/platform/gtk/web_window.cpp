@@ -115,7 +115,7 @@ void WebWindow::add_scripts() {
       content_.get(), kBridgeHandler, kBridgeWorld);
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
   g_signal_connect(content_.get(), signal.c_str(), G_CALLBACK(on_message), this);
-  add_script(content_.get(), bridge_script(), kBridgeWorld);
+  add_script(content_.get(), bridge_script(kAppScheme, kAppHost), kBridgeWorld);
   add_script(content_.get(), page_shell_script(kAppScheme, kAppHost, spec_.label), nullptr);
   if (spec_.init_script) add_script(content_.get(), *spec_.init_script, nullptr);
 }
@@ -211,10 +211,16 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer data) {
   const auto* self = static_cast<WebWindow*>(data);
   auto responder = std::make_shared<Responder>(reply, jsc_value_get_context(value));
+  // WebKit's own record of the page the web view shows, never a word of the page's. The bridge
+  // script runs in the top frame and forwards nothing from other pages; while the view is on its
+  // way to another page this is already the new page's URL, so a call from an app page then
+  // leaving it is refused, never the other way round.
+  const char* page = webkit_web_view_get_uri(self->view());
   const Chars text(jsc_value_is_string(value) ? jsc_value_to_string(value) : g_strdup(""));
   handle_message(
       BridgeWindow{self->spec_.label, kHome, self->services_.authority, self->services_.on_command},
-      text.get(), [responder](std::string answer) { responder->send(std::move(answer)); });
+      page ? page : "", text.get(),
+      [responder](std::string answer) { responder->send(std::move(answer)); });
   return TRUE;
 }
 

@@ -32,8 +32,13 @@ void on_second_instance(platform::Desktop& app, const std::vector<std::string>& 
 // Un-minimises, shows and focuses the main window; each failure is ignored.
 void show_main_window(platform::Desktop& app);
 
-// Closing the main window hides it; every other event is the shell's.
+// Closing the main window hides it, or quits when no tray host could bring it back; every other
+// event is the shell's.
 void handle_window_event(platform::Desktop& app, platform::WindowEvent& event);
+
+// Ends the app as "Quit Zub" does: the shell's clean-up (window state saved, tray and
+// single-instance listener let go), then exit code 0.
+void quit(platform::Desktop& app);
 
 // The tray menu's items by id.
 void handle_menu(platform::Desktop& app, std::string_view item_id);

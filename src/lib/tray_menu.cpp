@@ -21,7 +21,7 @@ void handle_menu(platform::Desktop& app, std::string_view item_id) {
     if (const auto shell = app.managed<shell::Shell>()) commands::look_again(*shell);
     show_main_window(app);
   } else if (item_id == "quit") {
-    app.exit(0);
+    quit(app);
   }
 }
 

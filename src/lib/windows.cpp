@@ -25,7 +25,16 @@ void handle_window_event(platform::Desktop& app, platform::WindowEvent& event) {
     return;
   }
   event.refuse_close();
+  // Without a tray host nothing could bring the window back, nor quit: closing it quits.
+  if (!app.has_tray_host()) {
+    quit(app);
+    return;
+  }
   (void)app.hide_window(shell::kMain);
+}
+
+void quit(platform::Desktop& app) {
+  app.exit(0);
 }
 
 void open_addresses_window(platform::Desktop& app) {

@@ -33,6 +33,8 @@ class Desktop : public Platform {
   virtual std::optional<nlohmann::json> service_settings(std::string_view service) const = 0;
   // The running version, as the package information gives it.
   virtual std::string version() const = 0;
+  // Whether a tray host (a StatusNotifierWatcher on the session bus) shows the tray icons now.
+  virtual bool has_tray_host() = 0;
 };
 
 }  // namespace zub::platform

@@ -57,7 +57,10 @@ class Platform {
   virtual Done open_outside(std::string_view url) = 0;
   // Runs the work on the event-loop thread, later.
   virtual void post(std::move_only_function<void()> work) = 0;
-  // Ends the process with the code.
+  // What the shell does before the process ends, without ending it: each window's state saved,
+  // the tray icons and the single-instance listener let go. Runs once; exit runs it too.
+  virtual void clean_up_before_exit() = 0;
+  // Ends the process with the code, after clean_up_before_exit.
   virtual void exit(int code) = 0;
 
   // The app's managed values, one per type.

@@ -4,15 +4,17 @@
   desktop_test.py SCENARIO --app ZUB_DESKTOP --out FOLDER [--zub DESKTOP_ZUB]
 """
 
+import signal
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from harness import (  # noqa: E402
-    Pages, end_with_parent, ended, expect, main, read_json, stderr_lines, wait_for)
+    IDENTIFIER, Pages, end_with_parent, ended, expect, main, read_json, stderr_lines, wait_for)
 
 # The watch reads the inbox every 10 s; two cycles and the time their requests take.
 WATCH = 30.0
@@ -48,20 +50,42 @@ class DevZub:
         return int(self._line("seen "))
 
 
+def expect_own_lines_only(process):
+    """Standard error holds the app's own "[zub] " lines, no library's warnings."""
+    lines = stderr_lines(process)
+    expect(all(line.startswith("[zub] ") for line in lines), f"standard error: {lines}")
+
+
+def expect_in_debug_log(process, part):
+    lines = [line for line in process.debug_log.read_text().splitlines() if part in line]
+    expect(lines, f"nothing with {part!r} in the debug log")
+
+
 def pair_by_address(session, pages, zub):
     """From the welcome screen to the Zub's own page in the main window."""
     pages.press("Enter Zub's address instead")
     pages.type_into(session.screen, "Zub's address", zub.address)
     pages.press("Find Zub")
     pages.find("heading", name="Is this your Zub?")
-    # The fingerprint sits in spans that WebKit leaves out of the accessible tree; the screenshot
-    # shows it, and the key saved below is the Zub's.
+    # What the user compares with what "zub pair" prints, as a screen reader reads it.
+    pages.find("paragraph", text=zub.fingerprint)
+    pages.find("paragraph", text=zub.address)
     session.screen.screenshot("2-fingerprint")
     pages.press("They match, continue")
     saved = wait_for("the pairing file",
                      lambda: session.pairing_file.exists() and read_json(session.pairing_file))
     expect(saved["addresses"] == [zub.address] and saved["key"] == zub.key, f"saved: {saved}")
     pages.find("heading", name="Development Zub")
+
+
+def paired_app(session, options):
+    """A development Zub and the app paired with it, showing the Zub's page."""
+    zub = DevZub(session, options["--zub"])
+    app = session.start_app()
+    pages = Pages(app.pid)
+    pages.find("heading", name="Welcome to Zub")
+    pair_by_address(session, pages, zub)
+    return zub, app, pages
 
 
 def pairing(session, options):
@@ -186,6 +210,164 @@ def lifecycle(session, options):
     expect(not session.pairing_file.exists(), "Quit wrote a pairing file")
 
 
+def frames(session, options):
+    """A page's frames are the page's own business; its link to another site still opens outside."""
+    zub, app, pages = paired_app(session, options)
+    zub.tell("page frames")
+    session.tray(app.pid).choose("Look for Zub again")
+    pages.find("heading", name="Frames")
+    pages.text_containing("Inside the srcdoc frame")
+    pages.text_containing("Sign in first.")
+    expect(zub.seen("/trpc/identity") == 1, "the frame of another origin was not loaded once")
+    session.screen.screenshot("1-frames")
+    expect(session.opened() == [], f"opened outside: {session.opened()}")
+
+    pages.find("link", name="Another site").queryAction().doAction(0)
+    wait_for("the link opened outside", session.opened, 10.0)
+    expect(session.opened() == ["https://example.com/framed"], f"opened: {session.opened()}")
+    pages.find("heading", name="Frames")
+    expect(app.poll() is None, "the app ended")
+
+
+def screen_reader(session, options):
+    """The address list is a list; the fingerprint and the waiting screen's status are read."""
+    zub, app, pages = paired_app(session, options)
+    item = session.tray(app.pid)
+
+    item.choose("Zub's addresses\u2026")
+    frame = "Zub's addresses"
+    listed = pages.find("list", frame=frame)
+    rows = [listed.getChildAtIndex(index) for index in range(listed.childCount)]
+    expect([(row.getRoleName(), row.name) for row in rows] == [("list item", zub.address +
+                                                                " This computer In use")],
+           f"the list's rows: {[(row.getRoleName(), row.name) for row in rows]}")
+    pages.find("paragraph", text="Zub's fingerprint", frame=frame)
+    pages.find("paragraph", text=zub.fingerprint, frame=frame)
+    session.screen.screenshot("1-addresses")
+
+    # The status, while the proof is too slow to come.
+    zub.tell("slow /identity/proof")
+    item.choose("Look for Zub again")
+    pages.find("heading", name="Can't reach Zub")
+    pages.press("Look again now")
+    # The screen shows it for the client's 4 s at most: taken before the tree is read.
+    time.sleep(1.5)
+    session.screen.screenshot("2-looking", settle=0)
+    line = pages.find("paragraph", text="Looking for Zub")
+    expect(line.parent.getRoleName() == "status bar",
+           f"the status line is in a {line.parent.getRoleName()}, not a status")
+
+
+def no_tray_host(session, options):
+    """Without a tray host closing the main window quits, and with one that came later it hides."""
+    screen = session.screen
+    app = session.start_app()
+    Pages(app.pid).find("heading", name="Welcome to Zub")
+    main_window = screen.window("Zub")
+    screen.xdotool("windowsize", "--sync", main_window, 910, 640)
+    wait_for("the resized window", lambda: screen.geometry(main_window)[2:] == (910, 640), 10.0)
+    screen.request_close(main_window)
+    expect(ended(app, 10.0) == 0, f"closing ended the app with {app.returncode}")
+    expect_own_lines_only(app)
+    state = read_json(session.data_folder / ".window-state.json")["main"]
+    expect((state["width"], state["height"]) == (910, 640), f"window state: {state}")
+
+    again = session.start_app()
+    Pages(again.pid).find("heading", name="Welcome to Zub")
+    session.bus.start_tray_host()
+    item = session.tray(again.pid)
+    screen.request_close(screen.window("Zub"))
+    wait_for("the main window to hide", lambda: not screen.windows("Zub"), 10.0)
+    expect(again.poll() is None, "closing ended the app although a tray host shows its icon")
+    screen.screenshot("1-hidden")
+    item.choose("Quit Zub")
+    expect(ended(again) == 0, f"Quit ended the app with {again.returncode}")
+
+
+no_tray_host.tray_host = False
+
+
+def no_session_bus(session, options):
+    """Without a session bus the app starts, says nothing, and closing its window quits."""
+    screen = session.screen
+    app = session.start_app(environment={
+        "DBUS_SESSION_BUS_ADDRESS": f"unix:path={session.work / 'no-bus'}",
+        "G_MESSAGES_DEBUG": "all"})
+    main_window = screen.window("Zub")
+    # No accessibility without a bus: the page is there once the mark's green is on the screen.
+    wait_for("the page", lambda: "#16A34A" in subprocess.run(
+        ["convert", screen.screenshot("1-started", settle=0), "-format", "%c", "histogram:info:-"],
+        capture_output=True, text=True).stdout)
+    screen.request_close(main_window)
+    expect(ended(app, 10.0) == 0, f"closing ended the app with {app.returncode}")
+    expect_own_lines_only(app)
+    expect_in_debug_log(app, "LIBDBUSMENU-GLIB-DEBUG")
+
+
+def read_only_data_folder(session, options):
+    """libsoup, in WebKit's network process, cannot keep its cookies: it says so in the debug log."""
+    folder = str(session.data_folder)
+    session.data_folder.mkdir(parents=True)
+    for mount in (["--bind", folder, folder], ["-o", "remount,bind,ro", folder]):
+        subprocess.run(["mount", *mount], check=True)
+    app = session.start_app(environment={"G_MESSAGES_DEBUG": "all"})
+    Pages(app.pid).find("heading", name="Welcome to Zub")
+    wait_for("libsoup's warning in the debug log",
+             lambda: "libsoup-WARNING" in app.debug_log.read_text(), 10.0)
+    session.tray(app.pid).choose("Quit Zub")
+    expect(ended(app) == 0, f"Quit ended the app with {app.returncode}")
+    expect_own_lines_only(app)
+
+
+def signals(session, options):
+    """SIGTERM, SIGINT and SIGHUP end the app as Quit does: window state saved, exit code 0."""
+    screen = session.screen
+    for number, end in enumerate((signal.SIGTERM, signal.SIGINT, signal.SIGHUP)):
+        app = session.start_app()
+        Pages(app.pid).find("heading", name="Welcome to Zub")
+        main_window = screen.window("Zub")
+        geometry = (100 + 20 * number, 80, 800 + 20 * number, 600)
+        screen.xdotool("windowsize", "--sync", main_window, *geometry[2:])
+        screen.xdotool("windowmove", "--sync", main_window, *geometry[:2])
+        wait_for("the moved window", lambda: screen.geometry(main_window) == geometry, 10.0)
+        app.send_signal(end)
+        expect(ended(app, 10.0) == 0, f"{end.name} ended the app with {app.returncode}")
+        state = read_json(session.data_folder / ".window-state.json")["main"]
+        saved = (state["x"], state["y"], state["width"], state["height"])
+        expect(saved == geometry, f"after {end.name} the window state is {saved}")
+
+
+def long_runtime_folder(session, options):
+    """With a 150-character runtime folder a start after a kill -9 is the first instance again."""
+    screen = session.screen
+    runtime = session.home / "runtime-"
+    runtime = Path(str(runtime) + "r" * (150 - len(str(runtime))))
+    runtime.mkdir(mode=0o700)
+    environment = {"XDG_RUNTIME_DIR": str(runtime)}
+    first = session.start_app(environment=environment)
+    Pages(first.pid).find("heading", name="Welcome to Zub")
+    socket = runtime / IDENTIFIER / "instance.socket"
+    expect(socket.is_socket(), f"no listener at {socket}")
+    first.kill()
+    ended(first)
+    wait_for("the killed app's window to go", lambda: not screen.windows("Zub"), 10.0)
+
+    again = session.start_app(environment=environment)
+    Pages(again.pid).find("heading", name="Welcome to Zub")
+    main_window = screen.window("Zub")
+    item = session.tray(again.pid)
+    screen.request_close(main_window)
+    wait_for("the main window to hide", lambda: not screen.windows("Zub"), 10.0)
+    second = session.start_app(environment=environment)
+    expect(ended(second) == 0, f"the second launch ended with {second.returncode}")
+    expect(stderr_lines(second) == [], f"the second launch wrote {stderr_lines(second)}")
+    expect(screen.window("Zub", 10.0) == main_window, "the second launch showed another window")
+    screen.screenshot("1-back-after-second-launch")
+    expect(again.poll() is None, "the app ended")
+    item.choose("Quit Zub")
+    expect(ended(again) == 0, f"Quit ended the app with {again.returncode}")
+
+
 def corrupt_pairing_file(session, options):
     """A pairing file that does not parse stops the start: 101, one line, nothing shown."""
     session.data_folder.mkdir(parents=True)
@@ -233,4 +415,8 @@ def window_state(session, options):
 
 if __name__ == "__main__":
     main({"pairing": pairing, "lifecycle": lifecycle,
-          "corrupt_pairing_file": corrupt_pairing_file, "window_state": window_state})
+          "corrupt_pairing_file": corrupt_pairing_file, "window_state": window_state,
+          "frames": frames, "screen_reader": screen_reader, "no_tray_host": no_tray_host,
+          "no_session_bus": no_session_bus, "read_only_data_folder": read_only_data_folder,
+          "signals": signals,
+          "long_runtime_folder": long_runtime_folder})

@@ -2,12 +2,16 @@
 // through standard input, one command a line:
 //   "inbox N"      "/trpc/status" reports N
 //   "page bridge"  "/" serves a page that calls the app's command bridge and shows the answers
-//   "page proper"  "/" serves the Zub's own page again
+//   "page frames"  "/" serves a page with a frame of another origin of the same server
+//                  ("https://localhost:PORT"), a srcdoc frame and a link to another site
+//   "page proper"  "/" serves the Zub's own page again, and every path answers again
+//   "slow PATH"    requests for the path are answered after 20 s
 //   "seen PATH"    prints "seen N", the number of requests for the path so far
 // Once it listens it prints "address A", "key K" and "fingerprint F"; after each command "ok". It
 // ends when its standard input does.
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -52,6 +56,19 @@ constexpr std::string_view kBridgePage = R"html(<!doctype html>
 </script></body></html>
 )html";
 
+// The frames are the page's own business; the link is the main window's.
+std::string frames_page(std::uint16_t port) {
+  return R"html(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Frames</title></head>
+<body><h1>Frames</h1>
+<iframe title="Another origin" src="https://localhost:)html" +
+         std::to_string(port) + R"html(/trpc/identity"></iframe>
+<iframe title="Written here" srcdoc="<p>Inside the srcdoc frame</p>"></iframe>
+<p><a href="https://example.com/framed">Another site</a></p>
+</body></html>
+)html";
+}
+
 std::optional<std::uint32_t> number(std::string_view text) {
   std::uint32_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -83,8 +100,13 @@ int main(int argc, char** argv) {
       zub->set_inbox(*inbox);
     } else if (line == "page bridge") {
       zub->misbehave("/", {.body = std::string(kBridgePage)});
+    } else if (line == "page frames") {
+      zub->misbehave("/", {.body = frames_page(zub->port())});
     } else if (line == "page proper") {
       zub->behave();
+    } else if (line.starts_with("slow ")) {
+      // Long past the app's patience, yet each held request lets its server thread go again.
+      zub->misbehave(line.substr(5), {.delay = std::chrono::seconds(20)});
     } else if (line.starts_with("seen ")) {
       const auto seen = zub->seen();
       const auto path = line.substr(5);

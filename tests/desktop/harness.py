@@ -66,7 +66,8 @@ def make_authority(folder):
             "-days", "2", "-subj", "/CN=Zub desktop test authority")
     openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", request,
             "-subj", "/CN=127.0.0.1")
-    extensions.write_text("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n")
+    # localhost: a second origin of the same server, for pages that frame another site.
+    extensions.write_text("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n")
     openssl("x509", "-req", "-in", request, "-CA", ca, "-CAkey", ca_key, "-CAcreateserial",
             "-out", certificate, "-days", "2", "-extfile", extensions)
     return ca
@@ -140,9 +141,12 @@ class BusDesktop:
 
     Their calls are dispatched in a main context of that thread only: AT-SPI, which the test's
     own thread uses, runs on the default main context and must not be served from two threads.
+    Without tray_host the desktop has no StatusNotifierWatcher until start_tray_host.
     """
 
-    def __init__(self):
+    WATCHER = "org.kde.StatusNotifierWatcher"
+
+    def __init__(self, tray_host=True):
         from gi.repository import Gio, GLib
 
         self.Gio, self.GLib = Gio, GLib
@@ -153,10 +157,17 @@ class BusDesktop:
         ready = threading.Event()
         threading.Thread(target=self._serve_all, args=(ready,), daemon=True).start()
         expect(ready.wait(10), "the desktop's bus services did not start")
-        for name in ("org.kde.StatusNotifierWatcher", "org.freedesktop.Notifications"):
-            self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                               "org.freedesktop.DBus", "RequestName",
-                               GLib.Variant("(su)", (name, 4)), None, 0, -1, None)
+        self._own("org.freedesktop.Notifications")
+        if tray_host:
+            self.start_tray_host()
+
+    def _own(self, name):
+        self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "RequestName",
+                           self.GLib.Variant("(su)", (name, 4)), None, 0, -1, None)
+
+    def start_tray_host(self):
+        self._own(self.WATCHER)
 
     def _serve_all(self, ready):
         context = self.GLib.MainContext()
@@ -424,19 +435,25 @@ class Pages:
                 continue
         return found
 
-    def find(self, role, name=None, containing=None, frame="Zub", timeout=30.0, interval=0.1):
+    def find(self, role, name=None, containing=None, text=None, frame="Zub", timeout=30.0,
+             interval=0.1):
+        """The first node of the role with exactly the name, or exactly the text, or containing
+        the part in either, once there is one."""
+
         def look():
-            for node, node_role, node_name, text in self.nodes(frame):
+            for node, node_role, node_name, node_text in self.nodes(frame):
                 if node_role != role:
                     continue
                 if name is not None and node_name != name:
                     continue
-                if containing is not None and containing not in node_name + text:
+                if text is not None and node_text != text:
+                    continue
+                if containing is not None and containing not in node_name + node_text:
                     continue
                 return node
             return None
 
-        what = f"{role} {name or containing!r} in {frame!r}"
+        what = f"{role} {name or text or containing!r} in {frame!r}"
         return wait_for(what, look, timeout, interval)
 
     def text_containing(self, part, frame="Zub", timeout=30.0):
@@ -472,7 +489,7 @@ class Pages:
 class Session:
     """One test's desktop: X, the bus services, a home folder, and the processes started."""
 
-    def __init__(self, name, app_path, out_dir):
+    def __init__(self, name, app_path, out_dir, tray_host=True):
         self.name, self.app_path = name, app_path
         self.out_dir = Path(out_dir)
         shutil.rmtree(self.out_dir, ignore_errors=True)
@@ -482,7 +499,7 @@ class Session:
         for folder in ("data", "cache", "config", "runtime"):
             (self.home / folder).mkdir(parents=True, exist_ok=True, mode=0o700)
         self.screen = Screen(self.out_dir)
-        self.bus = BusDesktop()
+        self.bus = BusDesktop(tray_host)
         # Services the bus starts from now on (the accessibility bus first) use this display.
         self.bus.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
                                "org.freedesktop.DBus", "UpdateActivationEnvironment",
@@ -526,12 +543,18 @@ class Session:
     def pairing_file(self):
         return self.data_folder / "zub.json"
 
-    def start_app(self, *arguments):
-        log = open(self.out_dir / f"app-{len(self.processes)}.stderr", "w+")
-        process = subprocess.Popen([self.app_path, *arguments], env=self.environment,
-                                   stdout=subprocess.DEVNULL, stderr=log,
-                                   preexec_fn=end_with_parent)
-        process.log = log
+    def start_app(self, *arguments, environment=None):
+        """The app, with the session's environment changed by the one given (None: removed)."""
+        number = len(self.processes)
+        log = open(self.out_dir / f"app-{number}.stderr", "w+")
+        # GLib's debug log, when the environment asks for it.
+        debug_log = self.out_dir / f"app-{number}.stdout"
+        changed = dict(self.environment, **(environment or {}))
+        changed = {key: value for key, value in changed.items() if value is not None}
+        with open(debug_log, "w") as out:
+            process = subprocess.Popen([self.app_path, *arguments], env=changed, stdout=out,
+                                       stderr=log, preexec_fn=end_with_parent)
+        process.log, process.debug_log = log, debug_log
         self.processes.append(process)
         return process
 
@@ -585,9 +608,11 @@ def main(scenarios):
     arguments = sys.argv[1:]
     name = arguments[0]
     options = dict(zip(arguments[1::2], arguments[2::2]))
-    session = Session(name, options["--app"], options["--out"])
+    scenario = scenarios[name]
+    session = Session(name, options["--app"], options["--out"],
+                      tray_host=getattr(scenario, "tray_host", True))
     try:
-        scenarios[name](session, options)
+        scenario(session, options)
     except Failure as failure:
         shot = session.screen.screenshot("failure")
         print(f"FAILED: {failure}\n(screenshot: {shot})", file=sys.stderr)

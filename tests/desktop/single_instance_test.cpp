@@ -76,6 +76,27 @@ TEST_F(SingleInstanceTest, TheNextStartAfterTheFirstEndedIsFirstAgain) {
   EXPECT_EQ(received_, (std::vector<Launch>{{{"c"}, "/x"}}));
 }
 
+TEST_F(SingleInstanceTest, AFolderOfAnyLengthHoldsItsSocket) {
+  // Longer than a socket's path may be, with the folder 150 characters long.
+  const auto folder = folder_ / std::string(150 - folder_.string().size() - 1, 'r');
+  ASSERT_EQ(folder.string().size(), 150u);
+  {
+    auto first = SingleInstance::claim(folder, {{"a"}, "/"}, record());
+    ASSERT_TRUE(first.has_value()) << first.error();
+    ASSERT_NE(*first, nullptr);
+    EXPECT_TRUE(fs::is_socket(folder / "instance.socket"));
+    auto later = SingleInstance::claim(folder, {{"b"}, "/x"}, [](Launch) { FAIL(); });
+    ASSERT_TRUE(later.has_value()) << later.error();
+    EXPECT_EQ(*later, nullptr);
+    wait_for_launches(1);
+  }
+  EXPECT_EQ(received_, (std::vector<Launch>{{{"b"}, "/x"}}));
+  // The socket left behind, as by an instance that was killed, does not stop the next start.
+  auto again = SingleInstance::claim(folder, {{"c"}, "/"}, record());
+  ASSERT_TRUE(again.has_value()) << again.error();
+  EXPECT_NE(*again, nullptr);
+}
+
 TEST_F(SingleInstanceTest, AnInstanceThatNeverAnswersIsAFailure) {
   fs::create_directories(folder_);
   const int lock = open((folder_ / "instance.lock").c_str(), O_RDWR | O_CREAT, 0600);

@@ -82,6 +82,18 @@ platform::Done FakeDesktop::open_outside(std::string_view) {
 void FakeDesktop::post(std::move_only_function<void()> work) {
   work();
 }
+void FakeDesktop::set_tray_host(bool present) {
+  std::scoped_lock lock(mutex_);
+  tray_host_ = present;
+}
+bool FakeDesktop::has_tray_host() {
+  std::scoped_lock lock(mutex_);
+  return tray_host_;
+}
+void FakeDesktop::clean_up_before_exit() {
+  std::scoped_lock lock(mutex_);
+  requests_.push_back("clean up");
+}
 void FakeDesktop::exit(int code) {
   std::scoped_lock lock(mutex_);
   requests_.push_back("exit " + std::to_string(code));

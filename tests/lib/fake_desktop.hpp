@@ -21,6 +21,8 @@ class FakeDesktop final : public platform::Desktop {
   std::vector<platform::WindowSpec> windows_built() const;
   std::vector<platform::TraySpec> trays_built() const;
   void forget_requests();
+  // Whether a tray host shows the tray icon; it does unless a test says otherwise.
+  void set_tray_host(bool present);
 
   bool has_window(std::string_view label) override;
   platform::Done show_window(std::string_view label) override;
@@ -38,6 +40,7 @@ class FakeDesktop final : public platform::Desktop {
   platform::Done notify(std::string_view title, std::string_view body) override;
   platform::Done open_outside(std::string_view url) override;
   void post(std::move_only_function<void()> work) override;
+  void clean_up_before_exit() override;
   void exit(int code) override;
 
   std::string_view home() const override { return "zub-app://localhost/"; }
@@ -51,6 +54,7 @@ class FakeDesktop final : public platform::Desktop {
     return std::nullopt;
   }
   std::string version() const override { return "0.1.2"; }
+  bool has_tray_host() override;
 
  private:
   // Each window request is recorded; it fails for a window that does not exist.
@@ -61,6 +65,7 @@ class FakeDesktop final : public platform::Desktop {
   std::vector<std::string> requests_;
   std::vector<platform::WindowSpec> windows_;
   std::vector<platform::TraySpec> trays_;
+  bool tray_host_ = true;
 };
 
 }  // namespace zub::lib::testing

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 #include <variant>
 
 #include "fake_desktop.hpp"
@@ -128,6 +129,23 @@ TEST_F(Lib, ClosingTheMainWindowHidesItAndNothingElse) {
     handle_window_event(app_, event);
     EXPECT_EQ(event.close_refused, refused) << label;
     EXPECT_EQ(app_.requests(), requests) << label;
+    app_.forget_requests();
+  }
+}
+
+TEST_F(Lib, WithoutATrayHostClosingTheMainWindowQuits) {
+  set_up();
+  using Kind = platform::WindowEvent::Kind;
+  for (const auto& [host, label, requests] : std::vector<std::tuple<bool, std::string, Requests>>{
+           {false, "main", {"exit 0"}},
+           {false, "addresses", {}},
+           // A host that appeared later: hiding is back.
+           {true, "main", {"hide main"}},
+       }) {
+    app_.set_tray_host(host);
+    platform::WindowEvent event{label, Kind::CloseRequested};
+    handle_window_event(app_, event);
+    EXPECT_EQ(app_.requests(), requests) << label << " host " << host;
     app_.forget_requests();
   }
 }

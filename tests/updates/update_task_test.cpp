@@ -66,6 +66,7 @@ class UnansweringDesktop final : public platform::Platform {
   }
   platform::Done open_outside(std::string_view url) override { return desktop_.open_outside(url); }
   void post(std::move_only_function<void()> work) override { desktop_.post(std::move(work)); }
+  void clean_up_before_exit() override { desktop_.clean_up_before_exit(); }
   void exit(int code) override { desktop_.exit(code); }
 
  private:

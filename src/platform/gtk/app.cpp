@@ -1,10 +1,13 @@
 #include "platform/gtk/app.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -15,6 +18,7 @@
 #include "platform/gtk/cookies.hpp"
 #include "platform/gtk/desktop_services.hpp"
 #include "platform/gtk/icon.hpp"
+#include "platform/gtk/library_log.hpp"
 #include "platform/gtk/loop.hpp"
 #include "platform/gtk/single_instance.hpp"
 #include "platform/gtk/tray.hpp"
@@ -78,6 +82,10 @@ class GtkApp final : public App {
   }
 
   [[noreturn]] void run() override {
+    // A session's end (log-out, kill), Ctrl+C and a closed terminal end the app as Quit does.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      g_unix_signal_add(signal, on_end_signal, this);
+    }
     post([this] {
       if (!handlers_.on_setup) return;
       const auto done = handlers_.on_setup(*this);
@@ -179,6 +187,11 @@ class GtkApp final : public App {
 
   void post(std::move_only_function<void()> work) override { gtk::post(std::move(work)); }
 
+  void clean_up_before_exit() override {
+    if (on_loop_thread()) return clean_up();
+    call_on_loop([this] { clean_up(); });
+  }
+
   void exit(int code) override {
     if (on_loop_thread()) finish(code);
     gtk::post([this, code] { finish(code); });
@@ -222,6 +235,11 @@ class GtkApp final : public App {
     return found->second;
   }
   std::string version() const override { return context_.config.version; }
+  bool has_tray_host() override {
+    return call_on_loop([this] {
+      return std::ranges::any_of(trays_, [](const auto& tray) { return tray.second->hosted(); });
+    });
+  }
 
  private:
   WebWindow* find(std::string_view label) {
@@ -282,14 +300,26 @@ class GtkApp final : public App {
     return *window_services_;
   }
 
-  // The shell's clean-up before the process ends: the window-state file, and the messages
-  // still queued for the bus.
+  static gboolean on_end_signal(gpointer self) {
+    static_cast<GtkApp*>(self)->exit(0);
+    return G_SOURCE_REMOVE;
+  }
+
+  // The shell's clean-up before the process ends: the window-state file; the tray icons and the
+  // single-instance listener let go, so that a new start finds neither; the messages still
+  // queued for the bus sent.
+  void clean_up() {
+    if (exiting_.exchange(true)) return;
+    for (auto& [label, window] : windows_) window->record_state();
+    if (states_) (void)states_->save();
+    const bool had_trays = !trays_.empty();
+    trays_.clear();
+    instance_.reset();
+    if (had_trays) flush_session_bus();
+  }
+
   [[noreturn]] void finish(int code) {
-    if (!exiting_.exchange(true)) {
-      for (auto& [label, window] : windows_) window->record_state();
-      if (states_) (void)states_->save();
-      if (!trays_.empty()) flush_session_bus();
-    }
+    clean_up();
     end_process(code);
   }
 
@@ -348,6 +378,8 @@ Builder& Builder::window_event_handler(WindowEventHandler handler) {
 }
 
 std::expected<std::unique_ptr<App>, std::string> Builder::build(manifest::AppContext context) {
+  // Not being able to sort the helpers' lines is no reason not to start: they stay as they are.
+  (void)send_library_warnings_to_debug_log();
   set_loop_thread();
   g_set_application_name(context.config.product_name.c_str());
   const std::string identifier = context.config.identifier;

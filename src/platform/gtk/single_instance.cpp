@@ -15,6 +15,7 @@
 
 #include "platform/gtk/glib_ptr.hpp"
 #include "platform/gtk/loop.hpp"
+#include "runtime/unique_fd.hpp"
 
 namespace zub::platform::gtk {
 namespace {
@@ -48,8 +49,16 @@ std::optional<Launch> launch_of(std::string_view text) {
   return launch;
 }
 
-std::expected<void, std::string> hand_over(const std::filesystem::path& socket,
-                                           const Launch& launch) {
+constexpr const char* kSocketName = "instance.socket";
+
+// A socket's path may be at most 107 bytes long, and a longer one is cut short without a word.
+// Reached through the open folder, the path is short whatever the folder's own length, and the
+// socket stays in the private folder.
+std::string socket_path(const runtime::UniqueFd& folder) {
+  return "/proc/self/fd/" + std::to_string(folder.get()) + "/" + kSocketName;
+}
+
+std::expected<void, std::string> hand_over(const std::string& socket, const Launch& launch) {
   const auto address = adopt(g_unix_socket_address_new(socket.c_str()));
   const auto client = adopt(g_socket_client_new());
   const auto deadline = std::chrono::steady_clock::now() + kConnectPatience;
@@ -126,8 +135,13 @@ std::expected<std::unique_ptr<SingleInstance>, std::string> SingleInstance::clai
     return std::unexpected("cannot make " + folder.string() + ": " +
                            std::system_category().message(errno));
   }
+  const runtime::UniqueFd opened_folder(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (opened_folder.get() < 0) {
+    return std::unexpected("cannot open " + folder.string() + ": " +
+                           std::system_category().message(errno));
+  }
   const auto lock_path = folder / "instance.lock";
-  const auto socket_path = folder / "instance.socket";
+  const auto socket = socket_path(opened_folder);
   const int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock < 0) {
     return std::unexpected("cannot open " + lock_path.string() + ": " +
@@ -140,23 +154,24 @@ std::expected<std::unique_ptr<SingleInstance>, std::string> SingleInstance::clai
       return std::unexpected("cannot lock " + lock_path.string() + ": " +
                              std::system_category().message(why));
     }
-    auto handed = hand_over(socket_path, launch);
+    auto handed = hand_over(socket, launch);
     if (!handed) return std::unexpected("Zub is running but did not answer: " + handed.error());
     return nullptr;
   }
 
   // The lock is ours, so a socket file left there belongs to an instance that has ended.
-  unlink(socket_path.c_str());
+  unlink(socket.c_str());
   auto listener = std::make_unique<Listener>();
   listener->service = adopt(g_threaded_socket_service_new(1));
   listener->handler = std::move(handler);
-  const auto address = adopt(g_unix_socket_address_new(socket_path.c_str()));
+  const auto address = adopt(g_unix_socket_address_new(socket.c_str()));
   ErrorSlot error;
   if (!g_socket_listener_add_address(G_SOCKET_LISTENER(listener->service.get()), address.get(),
                                      G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr,
                                      nullptr, error.out())) {
     close(lock);
-    return std::unexpected("cannot listen at " + socket_path.string() + ": " + error.message());
+    return std::unexpected("cannot listen at " + (folder / kSocketName).string() + ": " +
+                           error.message());
   }
   g_signal_connect(listener->service.get(), "run", G_CALLBACK(Listener::on_run), listener.get());
   g_socket_service_start(listener->service.get());

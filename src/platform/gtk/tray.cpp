@@ -70,6 +70,7 @@ struct Tray::Item {
   guint registration = 0;
   guint name_owner = 0;
   guint watcher_watch = 0;
+  bool watcher_present = false;
 
   GVariant* tooltip_variant() const {
     return g_variant_new("(s@a(iiay)ss)", "", no_pixmaps(), tooltip.c_str(), "");
@@ -119,11 +120,16 @@ struct Tray::Item {
   }
 
   static void on_watcher(GDBusConnection* connection, const gchar*, const gchar*, gpointer data) {
-    const auto* item = static_cast<const Item*>(data);
+    auto* item = static_cast<Item*>(data);
+    item->watcher_present = true;
     g_dbus_connection_call(connection, kWatcher, "/StatusNotifierWatcher", kWatcher,
                            "RegisterStatusNotifierItem",
                            g_variant_new("(s)", item->bus_name.c_str()), nullptr,
                            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+  }
+
+  static void on_watcher_gone(GDBusConnection*, const gchar*, gpointer data) {
+    static_cast<Item*>(data)->watcher_present = false;
   }
 
   static void on_activated(DbusmenuMenuitem* menu_item, guint, gpointer data) {
@@ -166,8 +172,9 @@ struct Tray::Item {
     name_owner =
         g_bus_own_name_on_connection(bus.get(), bus_name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
                                      nullptr, nullptr, nullptr, nullptr);
-    watcher_watch = g_bus_watch_name_on_connection(
-        bus.get(), kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE, on_watcher, nullptr, this, nullptr);
+    watcher_watch =
+        g_bus_watch_name_on_connection(bus.get(), kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                       on_watcher, on_watcher_gone, this, nullptr);
   }
 
   ~Item() {
@@ -189,6 +196,10 @@ Tray::~Tray() = default;
 
 const std::string& Tray::id() const {
   return item_->spec.id;
+}
+
+bool Tray::hosted() const {
+  return item_->watcher_present;
 }
 
 void Tray::set_tooltip(std::string_view text) {

@@ -20,6 +20,8 @@ class Tray {
   ~Tray();
 
   const std::string& id() const;
+  // Whether a StatusNotifierWatcher, the tray host's side of the protocol, is on the bus now.
+  bool hosted() const;
   // On the event-loop thread.
   void set_tooltip(std::string_view text);
 

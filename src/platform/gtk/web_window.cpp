@@ -80,6 +80,7 @@ WebWindow::WebWindow(WindowSpec spec, const WindowServices& services)
       g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", services_.web_context,
                                      "user-content-manager", content_.get(), nullptr))));
   g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, spec_.title.c_str());
@@ -184,27 +185,68 @@ gboolean WebWindow::on_configure(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
+bool WebWindow::allows(const char* uri) const {
+  const auto url = url::Url::parse(uri ? uri : "");
+  return url && spec_.on_navigation(*url);
+}
+
+// The navigation handler is about the pages the window shows, not about a page's frames, which
+// the page's own security policy bounds. WebKitGTK does not say which frame a navigation is
+// for, only whether a response is the main frame's page. So a navigation the user asked for (a
+// link, a form, history, reload, anything with a user gesture) is decided before it starts,
+// while one WebKit started by itself (a frame's document, a redirect by script, the app's own
+// loads) is decided when its response or its failure shows it to be the main frame's.
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!self->spec_.on_navigation ||
+        !webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+      return FALSE;
+    }
+    if (self->allows(
+            webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)))) {
+      return FALSE;
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const auto url = url::Url::parse(uri ? uri : "");
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     // A page never gets a window of its own.
+    const auto url = url::Url::parse(uri ? uri : "");
     if (url && self->spec_.on_new_window) self->spec_.on_new_window(*url);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
   if (!self->spec_.on_navigation) return FALSE;
-  if (url && self->spec_.on_navigation(*url)) {
+  const bool asked_for =
+      webkit_navigation_action_is_user_gesture(action) ||
+      webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_OTHER;
+  if (!asked_for || self->allows(uri)) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);
   }
   return TRUE;
+}
+
+gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
+                                   gpointer data) {
+  const auto* self = static_cast<WebWindow*>(data);
+  // Stopped by the handler, or by the next navigation: nothing left to decide.
+  if (!self->spec_.on_navigation || event != WEBKIT_LOAD_STARTED ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+    return FALSE;
+  }
+  // A main-frame navigation that never got a response (nothing answered, a scheme the web view
+  // cannot load): decided now. One the handler allows shows WebKit's error page.
+  return self->allows(uri) ? FALSE : TRUE;
 }
 
 gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value,

@@ -52,9 +52,13 @@ class WebWindow {
   static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
+                                 gpointer self);
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);
 
+  // The navigation handler's answer for a URI; one that does not parse is refused.
+  bool allows(const char* uri) const;
   void add_scripts();
   void restore_state();
 

@@ -179,6 +179,11 @@ std::optional<int> TestPlatform::exit_code() const {
   return exit_code_;
 }
 
+bool TestPlatform::cleaned_up() const {
+  std::lock_guard lock(mutex_);
+  return cleaned_up_;
+}
+
 bool TestPlatform::has_window(std::string_view label) {
   std::lock_guard lock(mutex_);
   return windows_.contains(label);
@@ -337,8 +342,14 @@ void TestPlatform::post(std::move_only_function<void()> work) {
   loop_.post(std::move(work));
 }
 
+void TestPlatform::clean_up_before_exit() {
+  std::lock_guard lock(mutex_);
+  cleaned_up_ = true;
+}
+
 void TestPlatform::exit(int code) {
   std::lock_guard lock(mutex_);
+  cleaned_up_ = true;
   exit_code_ = code;
 }
 

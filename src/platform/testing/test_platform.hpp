@@ -73,6 +73,7 @@ class TestPlatform final : public Platform {
   std::vector<CookieChange> cookies_deleted() const;
   std::vector<Cookie> cookie_store(std::string_view label) const;
   std::optional<int> exit_code() const;
+  bool cleaned_up() const;
 
   // The platform.
   bool has_window(std::string_view label) override;
@@ -91,6 +92,7 @@ class TestPlatform final : public Platform {
   Done notify(std::string_view title, std::string_view body) override;
   Done open_outside(std::string_view url) override;
   void post(std::move_only_function<void()> work) override;
+  void clean_up_before_exit() override;
   void exit(int code) override;
 
  private:
@@ -118,6 +120,7 @@ class TestPlatform final : public Platform {
   std::vector<CookieChange> cookies_set_;
   std::vector<CookieChange> cookies_deleted_;
   std::optional<int> exit_code_;
+  bool cleaned_up_ = false;
   // Last member: its thread ends before the rest is destroyed.
   EventLoop loop_;
 };

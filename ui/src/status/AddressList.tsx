@@ -22,7 +22,8 @@ export function AddressList({ addresses, tried, inUse = null, removable = false 
   });
   return (
     <>
-      <ul className="m-0 list-none divide-y divide-separator rounded-2xl bg-surface p-0">
+      {/* Without the role, WebKit takes a list without bullets for a mere group. */}
+      <ul role="list" className="m-0 list-none divide-y divide-separator rounded-2xl bg-surface p-0">
         {addresses.map(({ address, kind }) => {
           const passedOver = tried.find((entry) => entry.address === address);
           return (

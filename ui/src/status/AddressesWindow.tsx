@@ -32,7 +32,7 @@ export function AddressesWindow({ view }: { view: View }) {
       />
       <AddAddressForm />
       <div className="flex flex-col items-center gap-1 pt-2">
-        <span className="text-[12px] font-medium text-ink-secondary">Zub's fingerprint</span>
+        <p className="m-0 text-[12px] font-medium text-ink-secondary">Zub's fingerprint</p>
         <Selectable className="font-mono text-[13px] tabular-nums">{zub.fingerprint}</Selectable>
       </div>
       <ForgetPanel />

@@ -8,7 +8,7 @@ export function WaitingScreen({ title }: { title: string }) {
       <Mark />
       <div role="status" className="flex items-center justify-center gap-3">
         <Spinner />
-        <span className="text-[17px] font-semibold">{title}</span>
+        <p className="m-0 text-[17px] font-semibold">{title}</p>
       </div>
     </Screen>
   );

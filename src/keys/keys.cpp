@@ -12,11 +12,23 @@ bool sodium_ready() {
   return ready;
 }
 
+// Letters, digits and the alphabet's two others; the original alphabet also pads with "=".
+bool in_alphabet(char c, Base64 alphabet) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  if (alphabet == Base64::UrlNoPadding) return c == '-' || c == '_';
+  return c == '+' || c == '/' || c == '=';
+}
+
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text, Base64 alphabet) {
-  // libsodium's decoder is strict (foreign characters, stray bits and, without padding,
-  // padding are refused) as long as no characters are marked ignorable.
+  // libsodium 1.0.18 reads every byte from 0x80 on as the alphabet's last character, so a text
+  // with such a byte would decode as another text does; they are refused here first.
+  if (!std::ranges::all_of(text, [&](char c) { return in_alphabet(c, alphabet); })) {
+    return std::nullopt;
+  }
+  // Otherwise libsodium's decoder is strict (foreign characters, stray bits and, without
+  // padding, padding are refused) as long as no characters are marked ignorable.
   const int variant = alphabet == Base64::UrlNoPadding ? sodium_base64_VARIANT_URLSAFE_NO_PADDING
                                                        : sodium_base64_VARIANT_ORIGINAL;
   std::vector<std::uint8_t> bytes(text.size() * 3 / 4 + 3);

@@ -54,10 +54,11 @@ std::expected<void, std::error_code> replace_file(const std::filesystem::path& t
   if (::fsync(fd.get()) != 0 || fd.close() != 0) return std::unexpected(last_error());
   if (::rename(temporary.c_str(), target.c_str()) != 0) return std::unexpected(last_error());
 
-  // The rename is durable only once the folder itself reaches the disk.
+  // The rename is durable only once the folder itself reaches the disk; until then a power
+  // loss can take the new content away, so a failed flush is a failed replacement.
   const auto folder = target.has_parent_path() ? target.parent_path() : ".";
   UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
+  if (dir.get() < 0 || ::fsync(dir.get()) != 0) return std::unexpected(last_error());
   return {};
 }
 

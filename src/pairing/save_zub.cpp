@@ -6,26 +6,42 @@
 namespace zub::pairing {
 namespace {
 
-std::string quoted(const std::string& text) {
-  return nlohmann::json(text).dump();
+// The text as a JSON string; an error for bytes that are not UTF-8, which JSON cannot hold.
+std::expected<std::string, std::string> quoted(const std::string& text) {
+  try {
+    return nlohmann::json(text).dump();
+  } catch (const nlohmann::json::type_error&) {
+    return std::unexpected(
+        "invalid UTF-8 in " +
+        nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
 }
 
+constexpr std::string_view kFailure = "Couldn't save Zub's addresses: ";
+
 std::string failure(const std::error_code& error) {
-  return "Couldn't save Zub's addresses: " + error.message();
+  return std::string(kFailure) + error.message();
 }
 
 }  // namespace
 
-std::string pairing_text(const std::optional<SavedZub>& zub) {
+std::expected<std::string, std::string> pairing_text(const std::optional<SavedZub>& zub) {
   if (!zub) return "null";
-  std::string text = "{\n  \"key\": " + quoted(zub->key) + ",\n  \"addresses\": [";
+  auto key = quoted(zub->key);
+  if (!key) return key;
+  std::string text = "{\n  \"key\": " + *key + ",\n  \"addresses\": [";
   if (!zub->addresses.empty()) {
     for (std::size_t i = 0; i < zub->addresses.size(); ++i) {
-      text += (i == 0 ? "\n    " : ",\n    ") + quoted(zub->addresses[i]);
+      auto address = quoted(zub->addresses[i]);
+      if (!address) return address;
+      text += (i == 0 ? "\n    " : ",\n    ") + *address;
     }
     text += "\n  ";
   }
-  text += "],\n  \"last\": " + (zub->last ? quoted(*zub->last) : "null") + "\n}";
+  std::expected<std::string, std::string> last = "null";
+  if (zub->last) last = quoted(*zub->last);
+  if (!last) return last;
+  text += "],\n  \"last\": " + *last + "\n}";
   return text;
 }
 
@@ -38,7 +54,9 @@ std::expected<void, std::string> save_zub(const std::filesystem::path& path,
   }
   auto temporary = path;
   temporary.replace_extension(".json.new");
-  if (auto written = replace_file(path, temporary, pairing_text(zub)); !written) {
+  const auto text = pairing_text(zub);
+  if (!text) return std::unexpected(std::string(kFailure) + text.error());
+  if (auto written = replace_file(path, temporary, *text); !written) {
     return std::unexpected(failure(written.error()));
   }
   return {};

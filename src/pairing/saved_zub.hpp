@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zub::pairing {
@@ -20,8 +21,11 @@ struct SavedZub {
 // Reads the pairing file: none when it is missing or holds null; the error's text otherwise.
 std::expected<std::optional<SavedZub>, std::string> load_zub(const std::filesystem::path& path);
 
-// The file's exact text for a pairing, or "null".
-std::string pairing_text(const std::optional<SavedZub>& zub);
+// The pairing that the file's text holds: none for null.
+std::expected<std::optional<SavedZub>, std::string> read_pairing(std::string_view text);
+
+// The file's exact text for a pairing, or "null"; an error when a text is not UTF-8.
+std::expected<std::string, std::string> pairing_text(const std::optional<SavedZub>& zub);
 
 // Writes the pairing through "zub.json.new" and a rename. The caller holds the state's lock.
 // The error is the user's message: "Couldn't save Zub's addresses: " and the system's text.

@@ -31,9 +31,11 @@ struct UpdateManifest {
   std::expected<Package, std::string> package_for(std::string_view platform) const;
 };
 
-// A JSON object with "version", optional "notes" and "pub_date", and either "platforms" or
-// "url" and "signature" at the top. Duplicate keys and wrong types make it invalid; other keys
-// are ignored.
+// A JSON object with "version" and either "platforms" or "url" and "signature" at the top. Only
+// what the app uses is checked: "version", and the "url" and "signature" of this build's
+// platform (kPlatform) or of all platforms, each present once and a string. Every other member,
+// another platform's entry included, is passed over whatever it holds, so platforms holds at
+// most this build's entry.
 std::expected<UpdateManifest, std::string> read_update_manifest(std::string_view text);
 
 }  // namespace zub::updates

@@ -4,35 +4,36 @@
 #include <limits>
 #include <type_traits>
 
-#include "zub/strict_json.hpp"
+#include "json/strict_json.hpp"
 
 namespace zub::zub {
 namespace {
 
-using nlohmann::json;
+using json::Json;
+using json::sole_member;
 
-const json* only_field(const json& record, std::string_view name) {
+const Json* only_field(const Json& record, std::string_view name) {
   if (record.is_array()) return record.size() == 1 ? &record.front() : nullptr;
   return sole_member(record, name);
 }
 
-std::optional<ZubIdentity> read_record(const json& record, std::type_identity<ZubIdentity>) {
-  const json* addresses = only_field(record, "addresses");
+std::optional<ZubIdentity> read_record(const Json& record, std::type_identity<ZubIdentity>) {
+  const Json* addresses = only_field(record, "addresses");
   if (addresses == nullptr || !addresses->is_array()) return std::nullopt;
   ZubIdentity identity;
-  for (const json& address : *addresses) {
+  for (const Json& address : *addresses) {
     if (!address.is_string()) return std::nullopt;
     identity.addresses.push_back(address.get<std::string>());
   }
   return identity;
 }
 
-std::optional<ZubStatus> read_record(const json& record, std::type_identity<ZubStatus>) {
+std::optional<ZubStatus> read_record(const Json& record, std::type_identity<ZubStatus>) {
   // Only a plain run of digits reads as an unsigned number: a sign makes it signed, a fraction
   // or an exponent a float.
-  const json* inbox = only_field(record, "inbox");
+  const Json* inbox = only_field(record, "inbox");
   if (inbox == nullptr || !inbox->is_number_unsigned()) return std::nullopt;
-  const auto count = inbox->get<json::number_unsigned_t>();
+  const auto count = inbox->get<Json::number_unsigned_t>();
   if (count > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   return ZubStatus{static_cast<std::uint32_t>(count)};
 }
@@ -41,11 +42,11 @@ std::optional<ZubStatus> read_record(const json& record, std::type_identity<ZubS
 
 template <typename Record>
 std::optional<Record> read_reply(std::string_view body) {
-  const auto reply = read_strict_json(body);
+  const auto reply = json::read_occurrences(body);
   if (!reply) return std::nullopt;
-  const json* reply_data = only_field(*reply, "result");
+  const Json* reply_data = only_field(*reply, "result");
   if (reply_data == nullptr) return std::nullopt;
-  const json* record = only_field(*reply_data, "data");
+  const Json* record = only_field(*reply_data, "data");
   if (record == nullptr) return std::nullopt;
   return read_record(*record, std::type_identity<Record>{});
 }

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace zub::platform::gtk {
 namespace {
@@ -69,6 +72,38 @@ TEST_F(WindowStateFile, AnUnreadableFileOrEntryIsNoRecord) {
        }) {
     write(text);
     EXPECT_EQ(WindowStates(file()).get("main"), std::nullopt) << text;
+  }
+}
+
+// Each number is read as the kind it is, so none wraps into the range; an out-of-range or
+// repeated value makes that entry no record, and a file that is not one JSON value holds none.
+TEST(ReadWindowStates, NumbersOutOfRangeAndRepeatsAreNoRecord) {
+  const auto entry = [](std::string x, std::string rest = "") {
+    return R"({"x": )" + x + R"(, "y": 2, "width": 300, "height": 400, "maximized": false,)" +
+           R"( "decorated": true, "fullscreen": false)" + rest + "}";
+  };
+  const WindowState kept{-5, 2, 300, 400, false, true, false};
+  const std::pair<std::string, std::optional<WindowState>> cases[] = {
+      {R"({"main": )" + entry("-5") + "}", kept},
+      {R"({"main": )" + entry("-5", R"(, "z": 1e999, "w": -1e999, "v": 1e-999)") + "}", kept},
+      {R"({"main": )" + entry("-5", R"(, "n": 123456789012345678901234567890)") + "}", kept},
+      {R"({"main": )" + entry("18446744073709551615") + "}", std::nullopt},
+      {R"({"main": )" + entry("4294967295") + "}", std::nullopt},
+      {R"({"main": )" + entry("1000001") + "}", std::nullopt},
+      {R"({"main": )" + entry("-9223372036854775808") + "}", std::nullopt},
+      {R"({"main": )" + entry("1e999") + "}", std::nullopt},
+      {R"({"main": )" + entry("-5", R"(, "x": -5)") + "}", std::nullopt},
+      {R"({"main": )" + entry("-5") + R"(, "main": )" + entry("-5") + "}", std::nullopt},
+      {R"({"main": )" + entry("-5") + "}" + std::string("\0junk", 5), std::nullopt},
+      {R"({"main": )" + entry("-5") + "} x", std::nullopt},
+      {R"({"main": )" + entry("-5") + R"(, "other": )" + std::string(64, '[') +
+           std::string(64, ']') + "}",
+       std::nullopt},
+  };
+  for (const auto& [text, state] : cases) {
+    const auto states = read_window_states(text);
+    const auto found = states.find("main");
+    EXPECT_EQ(found == states.end() ? std::nullopt : std::optional(found->second), state) << text;
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "keys/keys.hpp"
 
@@ -64,6 +65,33 @@ TEST(KeyText, RefusesEverythingButTheStrictForm) {
     EXPECT_FALSE(decode_key(text)) << '"' << text << '"';
     EXPECT_FALSE(fingerprint(text)) << '"' << text << '"';
   }
+}
+
+TEST(KeyText, BytesBeyondAsciiAreRefusedNotReadAsAnotherCharacter) {
+  KeyBytes key;
+  key.fill(0xff);
+  const std::string valid = encode_key(key);  // "_" throughout but the last character
+  ASSERT_TRUE(valid.starts_with("__"));
+  std::vector<std::string> refused = {
+      "\u00e9" + valid.substr(2),  // the two bytes of "é" in place of "__"
+      valid.substr(0, 20) + "\xff" + valid.substr(21),
+      valid.substr(0, 42) + "\x80",
+  };
+  for (int byte = 0x80; byte <= 0xff; byte += 0x1f) {
+    refused.push_back(std::string(1, static_cast<char>(byte)) + valid.substr(1));
+  }
+  for (const auto& text : refused) {
+    EXPECT_FALSE(decode_key(text)) << text;
+    EXPECT_FALSE(fingerprint(text)) << text;
+    EXPECT_FALSE(decode_base64url(text)) << text;
+  }
+  // The original alphabet, which signatures use, alike.
+  EXPECT_TRUE(decode_base64("//8=", Base64::Original));
+  EXPECT_FALSE(decode_base64("\u00e9/8=", Base64::Original));
+  EXPECT_FALSE(
+      decode_base64("/\xff"
+                    "8=",
+                    Base64::Original));
 }
 
 TEST(Fingerprint, HasFourGroupsOfTheAlphabet) {

@@ -62,6 +62,15 @@ TEST_F(PairingFile, ReadsEveryAcceptedForm) {
        SavedZub{"not a key", {"box.example", "box.example"}, "elsewhere"}},
       {R"({"key":")" + kKey + R"(","addresses":[]})", SavedZub{kKey, {}, std::nullopt}},
       {R"({"k\u0065y":")" + kKey + R"(","addresses":[]})", SavedZub{kKey, {}, std::nullopt}},
+      // Any value of another member is passed over, numbers beyond a double's range included.
+      {R"({"key":")" + kKey + R"(","addresses":[],"extra":1e999})",
+       SavedZub{kKey, {}, std::nullopt}},
+      {R"({"key":")" + kKey + R"(","addresses":[],"extra":[-1e999,1e-999]})",
+       SavedZub{kKey, {}, std::nullopt}},
+      {R"({"key":")" + kKey + R"(","addresses":[],"x":123456789012345678901234567890})",
+       SavedZub{kKey, {}, std::nullopt}},
+      {R"({"key":")" + kKey + R"(","addresses":[],"x":1,"x":[2]})",
+       SavedZub{kKey, {}, std::nullopt}},
   };
   for (const auto& [text, expected] : cases) {
     write(text);
@@ -97,9 +106,14 @@ TEST_F(PairingFile, RefusesEverythingElse) {
       R"([")" + kKey + R"(",[],false])",
       R"({"key":")" + kKey + R"(","addresses":[]} {})",
       R"({"key":")" + kKey + R"(","addresses":[],})",
-      // Valid JSON grammar, yet beyond what the reader can hold: an error, not a crash.
-      R"({"key":")" + kKey + R"(","addresses":[],"extra":1e999})",
-      R"({"key":")" + kKey + R"(","addresses":[],"extra":[-1e999]})",
+      // Only white space may follow the value; a NUL byte is not white space.
+      std::string("null\0junk", 9),
+      std::string("null\0", 5),
+      R"({"key":")" + kKey + R"(","addresses":[]})" + std::string("\0garbage", 8),
+      std::string("nu\0ll", 5),
+      // Nesting beyond the bound, even in a member that is passed over.
+      R"({"key":")" + kKey + R"(","addresses":[],"x":)" + std::string(5000, '[') +
+          std::string(5000, ']') + "}",
   };
   for (const auto& text : refused) {
     write(text);
@@ -167,6 +181,19 @@ TEST_F(PairingFile, FailedWriteLeavesThePreviousPairing) {
   ASSERT_FALSE(saved);
   EXPECT_TRUE(saved.error().starts_with("Couldn't save Zub's addresses: ")) << saved.error();
   EXPECT_EQ(read(path()), pairing_text(old_zub));
+}
+
+TEST_F(PairingFile, TextThatIsNotUtf8IsReportedNotThrown) {
+  const SavedZub good{kKey, {"https://box.example"}, std::nullopt};
+  ASSERT_TRUE(save_zub(path(), good));
+  for (const SavedZub& zub : {SavedZub{"k\xff", {}, std::nullopt},
+                              SavedZub{kKey, {"https://box.example/\xc3"}, std::nullopt},
+                              SavedZub{kKey, {}, "\xed\xa0\x80"}}) {
+    const auto saved = save_zub(path(), zub);
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(saved.error().starts_with("Couldn't save Zub's addresses: ")) << saved.error();
+    EXPECT_EQ(*load_zub(path()), good);
+  }
 }
 
 TEST_F(PairingFile, FolderThatCannotBeCreatedIsReported) {

@@ -115,6 +115,38 @@ TEST_F(Minisign, RefusesAPublicKeyThatIsNotOne) {
   }
 }
 
+// libsodium reads the two bytes of "é" as "//", so each text below would read as the one it
+// was made from if bytes beyond ASCII were not refused first.
+TEST(MinisignText, BytesBeyondAsciiAreRefusedInTheFileAndInItsLines) {
+  const auto in_place_of_slashes = [](std::string text) {
+    const auto at = text.find("//");
+    EXPECT_NE(at, std::string::npos) << text;
+    return text.replace(at, 2, "\u00e9");
+  };
+  Bytes key_line{'E', 'd'};
+  key_line.resize(2 + 8 + 32, 0xff);
+  const std::string key_file =
+      "untrusted comment: minisign public key\n" + testing::base64(key_line) + "\n";
+  ASSERT_TRUE(read_public_key(testing::base64(testing::bytes_of(key_file))));
+  const std::string key_file_with_e = "untrusted comment: minisign public key\n" +
+                                      in_place_of_slashes(testing::base64(key_line)) + "\n";
+  EXPECT_FALSE(read_public_key(testing::base64(testing::bytes_of(key_file_with_e))));
+
+  // A comment of 0xff bytes puts "//" into the base64 of the file itself.
+  const std::string odd_comment =
+      "untrusted comment: \xff\xff\xff\xff\xff\xff\n" + testing::base64(key_line) + "\n";
+  const std::string file_text = testing::base64(testing::bytes_of(odd_comment));
+  ASSERT_TRUE(read_public_key(file_text));
+  EXPECT_FALSE(read_public_key(in_place_of_slashes(file_text)));
+
+  SigningKey key;
+  const std::string signature = key.sign_version(testing::bytes_of("x"), "0.2.0");
+  ASSERT_TRUE(read_signature(signature));
+  for (const char* byte : {"\u00e9", "\x80", "\xff"}) {
+    EXPECT_FALSE(read_signature(signature.substr(0, 8) + byte + signature.substr(9))) << byte;
+  }
+}
+
 TEST(SignedVersion, TakesTheFieldThatBeginsWithVersion) {
   EXPECT_EQ(signed_version("timestamp:1\tversion:1.2.3-rc.1\tfile:x")->text(), "1.2.3-rc.1");
   EXPECT_EQ(signed_version("version:v1.2.3+b")->text(), "1.2.3+b");

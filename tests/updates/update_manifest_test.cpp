@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "updates/update_manifest.hpp"
 
 namespace zub::updates {
@@ -19,8 +23,28 @@ TEST(UpdateManifest, ReadsThePlatformsForm) {
   ASSERT_TRUE(manifest) << manifest.error();
   EXPECT_EQ(manifest->version.text(), "0.2.0");
   EXPECT_EQ(manifest->package_for(kPlatform), (Package{"https://dl.example/zub.zip", "bGludXg="}));
-  EXPECT_EQ(manifest->package_for("windows-x86_64"),
-            (Package{"https://dl.example/zub.msi", "c2ln"}));
+}
+
+// Only "version" and this platform's "url" and "signature" are the app's business.
+TEST(UpdateManifest, PassesOverEverythingTheAppDoesNotUse) {
+  const std::string platform = R"("linux-x86_64": {"url": "u", "signature": "s"})";
+  for (const std::string& text : std::vector<std::string>{
+           R"({"version": "0.2.0", "notes": null, "pub_date": 5, "platforms": {)" + platform + "}}",
+           R"({"version": "0.2.0", "platforms": {"windows-x86_64": {"url": "w"}, )" + platform +
+               "}}",
+           R"({"version": "0.2.0", "platforms": {"windows-x86_64": null, "darwin": [], )" +
+               platform + R"(, "windows-x86_64": 7}})",
+           R"({"version": "0.2.0", "x": 1e999, "y": -1e999, "z": 1e-999, "platforms": {)" +
+               platform + "}}",
+           R"({"version": "0.2.0", "n": 123456789012345678901234567890, "n": {}, "platforms": {)" +
+               platform + "}}",
+           R"({"version": "0.2.0", "platforms": {"linux-x86_64": {"url": "u", "signature": "s",)"
+           R"( "size": 1e400, "size": "big"}}})",
+       }) {
+    const auto manifest = read_update_manifest(text);
+    ASSERT_TRUE(manifest) << text << "\n" << manifest.error();
+    EXPECT_EQ(manifest->package_for(kPlatform), (Package{"u", "s"})) << text;
+  }
 }
 
 TEST(UpdateManifest, ReadsThePackageForAllPlatforms) {
@@ -50,10 +74,17 @@ TEST(UpdateManifest, RefusesWhatIsNotAnUpdateManifest) {
       {R"({"version": "0.2.0", "signature": "s"})", "has no \"url\""},
       {R"({"version": "0.2.0", "url": "u"})", "has no \"signature\""},
       {R"({"version": "0.2.0", "url": "u", "signature": null})", "\"signature\" must be a string"},
-      {R"({"version": "0.2.0", "url": "u", "signature": "s", "notes": 1})",
-       "\"notes\" must be a string"},
-      {R"({"version": "0.2.0", "url": "u", "signature": "s", "pub_date": null})",
-       "\"pub_date\" must be a string"},
+      {std::string(R"({"version": "0.2.0", "url": "u", "signature": "s"})") + '\0',
+       "the update manifest is not JSON"},
+      {std::string(R"({"version": "0.2.0", "url": "u", "signature": "s"})") +
+           std::string("\0junk", 5),
+       "the update manifest is not JSON"},
+      {R"({"version": "0.2.0", "url": "u", "signature": "s"} x)",
+       "the update manifest is not JSON"},
+      {R"({"version": "0.2.0", "url": "u", "signature": "s", "x": )" + std::string(64, '[') +
+           std::string(64, ']') + "}",
+       "nested deeper than 64 levels"},
+      {R"({"version": 1e999, "url": "u", "signature": "s"})", "\"version\" must be a string"},
       {R"({"version": "0.2.0", "platforms": []})", "\"platforms\" must be an object"},
       {R"({"version": "0.2.0", "platforms": {"linux-x86_64": "u"}})",
        "platform \"linux-x86_64\" must be an object"},
@@ -67,6 +98,11 @@ TEST(UpdateManifest, RefusesWhatIsNotAnUpdateManifest) {
       {R"({"version": "0.2.0", "platforms": {"linux-x86_64": {"url": "u", "url": "v",
            "signature": "s"}}})",
        "names \"url\" twice"},
+      {R"({"version": "0.2.0", "platforms": {"linux-x86_64": {"url": "u", "signature": "s"},
+           "linux-x86_64": {"url": "u", "signature": "s"}}})",
+       "platform \"linux-x86_64\" is named twice"},
+      {R"({"version": "0.2.0", "platforms": {"linux-x86_64": {"url": "u", "signature": 5}}})",
+       "\"signature\" must be a string"},
   };
   for (const auto& [text, error] : cases) {
     const auto manifest = read_update_manifest(text);

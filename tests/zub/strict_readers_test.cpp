@@ -42,6 +42,16 @@ TEST(ReadProof, TakesTheAcceptedFormsOnly) {
       {R"("k")", std::nullopt},
       {"", std::nullopt},
       {"<html></html>", std::nullopt},
+      // Only white space may follow the value, and a NUL is not white space.
+      {std::string(R"({"key":"k","signature":"s"})") + '\0', std::nullopt},
+      {std::string(R"({"key":"k","signature":"s"})") + std::string("\0junk", 5), std::nullopt},
+      {std::string(R"(["k","s"])") + std::string("\0]", 2), std::nullopt},
+      // A passed-over member is read whatever number it holds.
+      {R"({"key":"k","signature":"s","a":1e999,"b":-1e999,"c":1e-999})", Read{"k", "s"}},
+      {R"({"key":"k","signature":"s","n":123456789012345678901234567890})", Read{"k", "s"}},
+      {R"({"key":"k","signature":"s","n":01e999})", std::nullopt},
+      {R"({"key":"k","signature":"s","x":)" + std::string(64, '[') + std::string(64, ']') + "}",
+       std::nullopt},
   };
   for (const auto& [body, read] : cases) {
     const auto proof = read_proof(body);
@@ -77,6 +87,13 @@ TEST(ReadReply, ReadsAStatusStrictly) {
       {R"([[[7]]] [)", std::nullopt},
       {R"({"error":{"message":"UNAUTHORIZED"}})", std::nullopt},
       {"<!doctype html><p>Sign in</p>", std::nullopt},
+      {R"({"result":{"data":{"inbox":1e999}}})", std::nullopt},
+      {R"({"result":{"data":{"inbox":123456789012345678901234567890}}})", std::nullopt},
+      {R"({"result":{"data":{"inbox":5,"x":1e999,"y":-1e999}},"z":1e-999})", 5},
+      {std::string(R"({"result":{"data":{"inbox":2}}})") + std::string("\0}", 2), std::nullopt},
+      {R"({"result":{"data":{"inbox":2}},"x":)" + std::string(100, '[') + std::string(100, ']') +
+           "}",
+       std::nullopt},
   };
   for (const auto& [body, inbox] : cases) {
     const auto status = read_reply<ZubStatus>(body);

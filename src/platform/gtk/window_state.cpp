@@ -3,25 +3,34 @@
 #include <fstream>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
+#include "json/strict_json.hpp"
 
 namespace zub::platform::gtk {
 namespace {
 
-using Json = nlohmann::json;
+using json::Json;
+
+// Far beyond any screen, and well inside an int.
+constexpr std::int64_t kLargestCoordinate = 1'000'000;
 
 std::optional<WindowState> state_of(const Json& entry) {
-  if (!entry.is_object()) return std::nullopt;
   const auto integer = [&](const char* name) -> std::optional<int> {
-    const auto found = entry.find(name);
-    if (found == entry.end() || !found->is_number_integer()) return std::nullopt;
+    const Json* found = json::sole_member(entry, name);
+    if (found == nullptr) return std::nullopt;
+    // Each kind is read as itself, so that a large unsigned number cannot wrap to a small one.
+    if (found->is_number_unsigned()) {
+      const auto value = found->get<std::uint64_t>();
+      if (value > static_cast<std::uint64_t>(kLargestCoordinate)) return std::nullopt;
+      return static_cast<int>(value);
+    }
+    if (!found->is_number_integer()) return std::nullopt;
     const auto value = found->get<std::int64_t>();
-    if (value < -1'000'000 || value > 1'000'000) return std::nullopt;
+    if (value < -kLargestCoordinate || value > kLargestCoordinate) return std::nullopt;
     return static_cast<int>(value);
   };
   const auto flag = [&](const char* name) -> std::optional<bool> {
-    const auto found = entry.find(name);
-    if (found == entry.end() || !found->is_boolean()) return std::nullopt;
+    const Json* found = json::sole_member(entry, name);
+    if (found == nullptr || !found->is_boolean()) return std::nullopt;
     return found->get<bool>();
   };
   const auto x = integer("x");
@@ -38,16 +47,23 @@ std::optional<WindowState> state_of(const Json& entry) {
 
 }  // namespace
 
+std::map<std::string, WindowState, std::less<>> read_window_states(std::string_view text) {
+  std::map<std::string, WindowState, std::less<>> states;
+  const auto document = json::read_occurrences(text);
+  if (!document || !document->is_object()) return states;
+  for (const auto& [label, occurrences] : document->items()) {
+    if (occurrences.size() != 1) continue;  // a label given twice names no one state
+    if (auto state = state_of(occurrences.front())) states.emplace(label, *state);
+  }
+  return states;
+}
+
 WindowStates::WindowStates(std::filesystem::path file) : file_(std::move(file)) {
   std::ifstream in(file_, std::ios::binary);
   if (!in) return;
   std::stringstream text;
   text << in.rdbuf();
-  const auto json = Json::parse(text.str(), nullptr, false);
-  if (!json.is_object()) return;
-  for (const auto& [label, entry] : json.items()) {
-    if (auto state = state_of(entry)) states_.emplace(label, *state);
-  }
+  states_ = read_window_states(text.str());
 }
 
 std::optional<WindowState> WindowStates::get(std::string_view label) const {

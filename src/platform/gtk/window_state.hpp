@@ -26,6 +26,10 @@ struct WindowState {
   friend bool operator==(const WindowState&, const WindowState&) = default;
 };
 
+// The records of the file's text by label; an entry of the wrong shape, a number out of range
+// or a label given twice is no record, and text that is not JSON holds none.
+std::map<std::string, WindowState, std::less<>> read_window_states(std::string_view text);
+
 // Shared by the event loop, which records, and the exit, which may save from another thread.
 class WindowStates {
  public:

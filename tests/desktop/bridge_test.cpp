@@ -147,10 +147,11 @@ TEST_F(Bridge, AnAllowedCallTheHandlerDoesNotTakeIsNotFound) {
 }
 
 TEST_F(Bridge, AMessageThatCannotBeReadIsAnsweredWithNull) {
-  for (const std::string text :
-       {"not json", "", "{", R"({"cmd":"view"})", R"({"id":"1","cmd":"view"})",
-        R"({"id":1,"cmd":5})", R"({"id":1.5,"cmd":"view"})", R"([{"id":1,"cmd":"view"}])",
-        R"({"id":1,"cmd":"view"} x)"}) {
+  for (const std::string& text : std::vector<std::string>{
+           "not json", "", "{", R"({"cmd":"view"})", R"({"id":"1","cmd":"view"})",
+           R"({"id":1,"cmd":5})", R"({"id":1.5,"cmd":"view"})", R"([{"id":1,"cmd":"view"}])",
+           R"({"id":1,"cmd":"view"} x)", std::string(R"({"id":1,"cmd":"view"})") + '\0' + "junk",
+           R"({"id":1,"cmd":"view","cmd":"trust_zub"})"}) {
     EXPECT_EQ(send("main", kHome, text), Json(nullptr)) << text;
   }
   EXPECT_TRUE(seen_.empty());

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/strict_json.hpp"
 #include "url/url.hpp"
 
 namespace zub::platform::gtk {
@@ -9,42 +10,16 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Walks the text without building anything and stops at the first level past the bound, so a
-// deeply nested text costs no more than a flat one.
-class NestingBound final : public nlohmann::json_sax<Json> {
- public:
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return ++depth_ <= kMaxCallDepth; }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return --depth_, true; }
-  bool start_array(std::size_t) override { return ++depth_ <= kMaxCallDepth; }
-  bool end_array() override { return --depth_, true; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
-  }
-
- private:
-  std::size_t depth_ = 0;
-};
-
 struct PageCall {
   Json id;
   std::string command;
   Json arguments;
 };
 
-// The text must be within the size bound already.
 std::optional<PageCall> read_call(std::string_view text) {
-  NestingBound bound;
-  if (!Json::sax_parse(text, &bound)) return std::nullopt;
-  auto call = Json::parse(text, nullptr, false);
-  if (!call.is_object()) return std::nullopt;
+  auto read = json::read_json(text, {.max_bytes = kMaxCallBytes, .max_depth = kMaxCallDepth});
+  if (!read || !read->is_object()) return std::nullopt;
+  auto& call = *read;
   const auto id = call.find("id");
   const auto command = call.find("cmd");
   if (id == call.end() || !id->is_number_integer() || command == call.end() ||

@@ -1,18 +1,27 @@
 #!/usr/bin/python3
 """Start-up time and memory of the real app under Xvfb, on the desktop tests' harness.
 
-  desktop_bench.py start --app ZUB_DESKTOP --out FOLDER [--runs 7]
-      From the start of the process to the main window's page showing its first `view` answer
-      (the welcome screen, which the page renders as soon as that answer arrives; seen through
-      the accessibility tree, which follows the page by some tens of milliseconds, so the figure
-      is an upper bound): the first start in a fresh home, then the median of the later ones
-      (caches warm); then the memory of the app's own process (not WebKit's helper processes).
-  desktop_bench.py soak --app SOAK_ZUB_DESKTOP --zub DESKTOP_ZUB --out FOLDER [--cycles 360]
-      Pairs with a development Zub, signs in, and samples the app's own memory while the watch
-      runs the cycles. Use a build whose watch interval is short (bench/desktop/soak.sh).
+  desktop_bench.py compare --app ZUB_DESKTOP --bare BARE_WINDOW --hook FIRST_ANSWER_SO
+                           --out FOLDER [--rounds 5] [--warmup 1]
+      The app (a fresh home folder each time: no pairing, a first start) against a bare
+      WebKitGTK window (bare_window.c), in alternating rounds on the same display and session
+      bus. Start: from the exec to the app's first bridge answer (noted by the preloaded
+      first_answer.c, which passes the call on unchanged), and from the exec to the bare page's
+      script message. Memory: the PSS of each process tree (the process and WebKit's web and
+      network processes) 10 s after the exec. Prints the medians (PSS: of the last three rounds)
+      and the app's ratios to the bare window. Other work on the machine moves both figures, so
+      only the ratios of one run mean much.
+  desktop_bench.py soak --app SOAK_ZUB_DESKTOP --zub DESKTOP_ZUB --out FOLDER [--minutes 60]
+      Pairs with a development Zub, signs in, hides the main window, and has the watch read a
+      growing inbox (a tooltip and a notification every 2 s) for the minutes given; prints the
+      resident memory of every process of the app's tree at the start and the end. Use a build
+      whose watch interval is short (bench/desktop/soak.sh).
 """
 
+import os
+import signal
 import statistics
+import subprocess
 import sys
 import time
 from pathlib import Path
@@ -21,49 +30,185 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "desktop"))
 
 from desktop_test import DevZub, pair_by_address  # noqa: E402
-from harness import Pages, ended, main, wait_for  # noqa: E402
+from harness import Pages, end_with_parent, ended, main, wait_for  # noqa: E402
+
+# The memory of a tree is read this long after its exec.
+SETTLE = 10.0
+# PSS is the median of this many last rounds.
+MEMORY_ROUNDS = 3
 
 
-def memory(pid):
-    """Resident, proportional and private memory of the process, in MiB."""
-    status = dict(line.split(":", 1) for line in Path(f"/proc/{pid}/status").read_text().splitlines())
-    rollup = {}
-    for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines()[1:]:
-        name, value = line.split(":", 1)
-        rollup[name] = int(value.split()[0])
-    private = rollup["Private_Clean"] + rollup["Private_Dirty"]
-    return {"rss": int(status["VmRSS"].split()[0]) / 1024, "pss": rollup["Pss"] / 1024,
-            "private": private / 1024}
+def parent_of(pid):
+    try:
+        stat = Path(f"/proc/{pid}/stat").read_text()
+    except OSError:
+        return None
+    return int(stat[stat.rindex(")") + 2:].split()[1])
 
 
-def describe(sample):
-    return (f"RSS {sample['rss']:.1f} MiB, PSS {sample['pss']:.1f} MiB, "
-            f"private {sample['private']:.1f} MiB")
+def tree(root):
+    """The process and all its descendants, root first."""
+    parents = {}
+    for entry in Path("/proc").iterdir():
+        if entry.name.isdigit():
+            parent = parent_of(entry.name)
+            if parent is not None:
+                parents[int(entry.name)] = parent
+    found = [root]
+    for pid in found:
+        found.extend(child for child, parent in parents.items() if parent == pid)
+    return found
 
 
-def start(session, options):
-    runs = int(options.get("--runs", "7"))
-    times, samples = [], []
-    for _ in range(runs + 1):
-        began = time.monotonic()
-        app = session.start_app()
-        pages = Pages(app.pid)
-        pages.find("heading", name="Welcome to Zub", timeout=30, interval=0.01)
-        times.append(time.monotonic() - began)
-        time.sleep(3)  # let the start settle before reading memory
-        samples.append(memory(app.pid))
-        session.tray(app.pid).choose("Quit Zub")
-        ended(app)
-    cold, warm = times[0], times[1:]
-    print(f"start to first view: first start {cold * 1000:.0f} ms; later starts (median of "
-          f"{runs}) {statistics.median(warm) * 1000:.0f} ms; all: "
-          f"{', '.join(f'{t * 1000:.0f}' for t in warm)} ms")
-    print(f"app's own process after start (median): "
-          f"{describe({k: statistics.median(s[k] for s in samples) for k in samples[0]})}")
+def name_of(pid):
+    try:
+        return Path(f"/proc/{pid}/comm").read_text().strip()
+    except OSError:
+        return "?"
+
+
+def kib(pid, source, field):
+    """A field in kB of /proc/PID/smaps_rollup or /proc/PID/status, in MiB; None once ended."""
+    try:
+        lines = Path(f"/proc/{pid}/{source}").read_text().splitlines()
+    except OSError:
+        return None
+    for line in lines:
+        if line.startswith(field + ":"):
+            return int(line.split()[1]) / 1024
+    return None
+
+
+def tree_memory(root, source="smaps_rollup", field="Pss"):
+    """{name (pid): MiB} of every process of the tree."""
+    memory = {}
+    for pid in tree(root):
+        value = kib(pid, source, field)
+        if value is not None:
+            memory[f"{name_of(pid)} ({pid})"] = value
+    return memory
+
+
+def alive(pid):
+    try:
+        return Path(f"/proc/{pid}/stat").read_text().split(") ")[1][0] != "Z"
+    except OSError:
+        return False
+
+
+def stop(process):
+    """Ends the process and waits until its whole tree has gone."""
+    members = tree(process.pid)
+    process.terminate()
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(timeout=10)
+    deadline = time.monotonic() + 5
+    while any(alive(pid) for pid in members[1:]):
+        if time.monotonic() >= deadline:
+            for pid in members[1:]:
+                if alive(pid):
+                    os.kill(pid, signal.SIGKILL)
+        time.sleep(0.05)
+
+
+def marked(path, prefix):
+    """The clock reading on the first line of the file that starts with the prefix."""
+    for line in path.read_text().splitlines():
+        if line.startswith(prefix):
+            return float(line[len(prefix):])
+    return None
+
+
+class Contender:
+    def __init__(self, session, name, command, marker, stream, hook):
+        self.session, self.name, self.command = session, name, command
+        self.marker, self.stream, self.hook = marker, stream, hook
+        self.starts, self.memory = [], []
+
+    def run(self, round_name):
+        """One start in a fresh home folder: (seconds to the marker, {process: PSS MiB})."""
+        session = self.session
+        home = session.work / f"{self.name}-{round_name}"
+        for folder in ("data", "cache", "config", "runtime"):
+            (home / folder).mkdir(parents=True, mode=0o700)
+        environment = dict(
+            session.environment, HOME=str(home), XDG_DATA_HOME=str(home / "data"),
+            XDG_CACHE_HOME=str(home / "cache"), XDG_CONFIG_HOME=str(home / "config"),
+            XDG_RUNTIME_DIR=str(home / "runtime"), LD_PRELOAD=self.hook)
+        out = session.out_dir / f"{self.name}-{round_name}.out"
+        err = session.out_dir / f"{self.name}-{round_name}.err"
+        with open(out, "w") as out_file, open(err, "w") as err_file:
+            began = time.monotonic()
+            process = subprocess.Popen(self.command, env=environment, stdout=out_file,
+                                       stderr=err_file, preexec_fn=end_with_parent)
+        try:
+            path = out if self.stream == "stdout" else err
+            seen = wait_for(f"{self.name}: {self.marker!r}", lambda: marked(path, self.marker),
+                            60, 0.01)
+            time.sleep(max(0.0, began + SETTLE - time.monotonic()))
+            memory = tree_memory(process.pid)
+        finally:
+            stop(process)
+        return seen - began, memory
+
+    def record(self, start, memory):
+        self.starts.append(start)
+        self.memory.append(memory)
+
+    def start_median(self):
+        return statistics.median(self.starts)
+
+    def pss_median(self):
+        return statistics.median(sum(m.values()) for m in self.memory[-MEMORY_ROUNDS:])
+
+    def report(self, what):
+        print(f"{self.name}: start {self.start_median() * 1000:.0f} ms (median; all "
+              f"{', '.join(f'{s * 1000:.0f}' for s in self.starts)} ms, exec to {what}); "
+              f"tree PSS {self.pss_median():.1f} MiB (median of the last {MEMORY_ROUNDS})")
+        for memory in self.memory[-MEMORY_ROUNDS:]:
+            print("    " + ", ".join(f"{name} {value:.1f}" for name, value in memory.items()))
+
+
+def load():
+    return Path("/proc/loadavg").read_text().split()[0]
+
+
+def compare(session, options):
+    rounds, warmup = int(options.get("--rounds", "5")), int(options.get("--warmup", "1"))
+    hook = str(Path(options["--hook"]).resolve())
+    app = Contender(session, "app", [options["--app"]], "first answer ", "stderr", hook)
+    bare = Contender(session, "bare", [options["--bare"]], "message ", "stdout", hook)
+    print(f"load average at the start: {load()} ({os.cpu_count()} cores)")
+    for index in range(warmup + rounds):
+        # Each goes first in every other round, so that neither always meets the other's wake.
+        order = (app, bare) if index % 2 == 0 else (bare, app)
+        for contender in order:
+            start, memory = contender.run(str(index))
+            if index >= warmup:
+                contender.record(start, memory)
+    print(f"load average at the end: {load()}")
+    app.report("the first bridge answer")
+    bare.report("the page's script message")
+    print(f"ratios app/bare: start {app.start_median() / bare.start_median():.2f} (goal 0.90), "
+          f"tree PSS {app.pss_median() / bare.pss_median():.2f} (goal 0.80)")
+    # The two of a round ran next to each other, so their ratio shares the round's load.
+    paired = statistics.median(a / b for a, b in zip(app.starts, bare.starts))
+    print(f"start ratio within a round (median): {paired:.2f}")
+
+
+def resident(root):
+    return tree_memory(root, "status", "VmRSS")
+
+
+def describe(memory):
+    return ", ".join(f"{name} {value:.1f} MiB" for name, value in memory.items())
 
 
 def soak(session, options):
-    cycles = int(options.get("--cycles", "360"))
+    minutes = float(options.get("--minutes", "60"))
     zub = DevZub(session, options["--zub"])
     app = session.start_app()
     pages = Pages(app.pid)
@@ -72,25 +217,37 @@ def soak(session, options):
     zub.tell("inbox 1")
     pages.press("Sign in")
     pages.text_containing("You are signed in.")
-    first = wait_for("the first watch cycle", lambda: zub.seen("/trpc/status") >= 1, 60)
-    baseline = memory(app.pid)
-    print(f"after the first cycle: {describe(baseline)}")
-    samples = [baseline]
-    inbox = 1
-    while (done := zub.seen("/trpc/status") - first) < cycles:
+    wait_for("the first watch cycle", lambda: zub.seen("/trpc/status") >= 1, 60)
+    screen = session.screen
+    screen.request_close(screen.window("Zub"))
+    wait_for("the main window to hide", lambda: not screen.windows("Zub"), 10.0)
+    time.sleep(5)  # the hidden window's last paint and collections
+    first = zub.seen("/trpc/status")
+    baseline = resident(app.pid)
+    print(f"window hidden, after {first} cycles: {describe(baseline)}")
+    began, inbox, largest = time.monotonic(), 1, dict(baseline)
+    while time.monotonic() - began < minutes * 60:
         time.sleep(2)
         inbox += 1
-        zub.tell(f"inbox {inbox}")  # a growing count: a tooltip and a notification each cycle
-        samples.append(memory(app.pid))
-        if len(samples) % 15 == 0:
-            print(f"  {done} cycles: {describe(samples[-1])}")
-    final = memory(app.pid)
-    print(f"after {cycles} cycles: {describe(final)}")
-    print(f"growth: RSS {final['rss'] - baseline['rss']:+.1f} MiB, "
-          f"private {final['private'] - baseline['private']:+.1f} MiB; "
-          f"largest private {max(s['private'] for s in samples):.1f} MiB; "
-          f"notifications {len(session.bus.received())}")
+        zub.tell(f"inbox {inbox}")  # a growing count: a tooltip and a notification each time
+        now = resident(app.pid)
+        for name, value in now.items():
+            largest[name] = max(largest.get(name, 0.0), value)
+        if inbox % 150 == 0:
+            print(f"  {(time.monotonic() - began) / 60:.0f} min: {describe(now)}", flush=True)
+    final = resident(app.pid)
+    cycles = zub.seen("/trpc/status") - first
+    print(f"after {minutes:g} min and {cycles} more cycles: {describe(final)}")
+    for name, value in baseline.items():
+        end = final.get(name)
+        change = "ended" if end is None else f"{(end - value) / value * 100:+.1f} %"
+        print(f"  {name}: RSS {value:.1f} -> {end or 0:.1f} MiB ({change}); "
+              f"largest {largest[name]:.1f} MiB")
+    print(f"notifications: {len(session.bus.received())}; app still running: "
+          f"{app.poll() is None}")
+    session.tray(app.pid).choose("Quit Zub")
+    ended(app)
 
 
 if __name__ == "__main__":
-    main({"start": start, "soak": soak})
+    main({"compare": compare, "soak": soak})

@@ -50,6 +50,20 @@ class DevZub:
         return int(self._line("seen "))
 
 
+def web_processes(pid):
+    """WebKit's web processes started by the process."""
+    found = []
+    for stat in Path("/proc").glob("[0-9]*/stat"):
+        try:
+            text = stat.read_text()
+        except OSError:
+            continue
+        name, rest = text[text.index("(") + 1:text.rindex(")")], text[text.rindex(")") + 2:]
+        if name.startswith("WebKitWebProces") and int(rest.split()[1]) == pid:
+            found.append(int(stat.parent.name))
+    return found
+
+
 def expect_own_lines_only(process):
     """Standard error holds the app's own "[zub] " lines, no library's warnings."""
     lines = stderr_lines(process)
@@ -195,6 +209,8 @@ def lifecycle(session, options):
     expect(screen.geometry(addresses)[2:] == (480, 560),
            f"addresses window size {screen.geometry(addresses)}")
     screen.screenshot("3-addresses-window")
+    expect(len(web_processes(app.pid)) == 1,
+           f"the addresses window has a web process of its own: {web_processes(app.pid)}")
     item.choose("Zub's addresses\u2026")
     expect(screen.windows("Zub's addresses", visible_only=False) == [addresses],
            "choosing the item again built a second window")

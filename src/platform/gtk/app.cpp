@@ -22,6 +22,7 @@
 #include "platform/gtk/loop.hpp"
 #include "platform/gtk/single_instance.hpp"
 #include "platform/gtk/tray.hpp"
+#include "platform/gtk/web_config.hpp"
 #include "platform/gtk/web_window.hpp"
 #include "platform/gtk/window_state.hpp"
 
@@ -212,7 +213,9 @@ class GtkApp final : public App {
         return std::unexpected("a window labelled " + spec.label + " exists already");
       }
       const std::string label = spec.label;
-      windows_.emplace(label, std::make_unique<WebWindow>(std::move(spec), window_services()));
+      auto* related = related_view();
+      windows_.emplace(label,
+                       std::make_unique<WebWindow>(std::move(spec), window_services(), related));
       return {};
     });
   }
@@ -271,22 +274,28 @@ class GtkApp final : public App {
     const auto data = data_folder_of(context_.config) / "webview";
     const auto cache =
         std::filesystem::path(g_get_user_cache_dir()) / context_.config.identifier / "webview";
-    const auto manager = adopt(webkit_website_data_manager_new(
-        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-    webkit_cookie_manager_set_persistent_storage(
-        webkit_website_data_manager_get_cookie_manager(manager.get()),
-        (data / "cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    web_context_ = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
-    webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    web_context_ = small_web_context(data, cache);
     register_asset_scheme(web_context_.get(), context_.page_assets,
                           context_.config.security_policy);
     return web_context_.get();
   }
 
+  // A later window shares the web process of a window that shows the app's own pages, never
+  // that of a server's page.
+  WebKitWebView* related_view() {
+    for (const auto& [label, window] : windows_) {
+      const char* uri = webkit_web_view_get_uri(window->view());
+      if (uri && is_app_page(kHome, uri)) return window->view();
+    }
+    return nullptr;
+  }
+
   const WindowServices& window_services() {
     if (!window_services_) {
+      web_settings_ = small_web_settings();
       window_services_ = std::make_unique<WindowServices>(WindowServices{
           .web_context = web_context(),
+          .settings = web_settings_.get(),
           .authority = context_.authority,
           .on_command = on_command_,
           .states = states_ ? &*states_ : nullptr,
@@ -335,6 +344,7 @@ class GtkApp final : public App {
   std::unique_ptr<SingleInstance> instance_;
   std::optional<WindowStates> states_;
   Object<WebKitWebContext> web_context_;
+  Object<WebKitSettings> web_settings_;
   std::unique_ptr<WindowServices> window_services_;
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
   std::map<std::string, std::unique_ptr<Tray>, std::less<>> trays_;

@@ -71,16 +71,20 @@ bool on_a_monitor(const WindowState& state) {
 
 }  // namespace
 
-WebWindow::WebWindow(WindowSpec spec, const WindowServices& services)
+WebWindow::WebWindow(WindowSpec spec, const WindowServices& services, WebKitWebView* related)
     : spec_(std::move(spec)),
       services_(services),
       content_(adopt(webkit_user_content_manager_new())) {
   add_scripts();
-  view_ = adopt(WEBKIT_WEB_VIEW(
-      g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", services_.web_context,
-                                     "user-content-manager", content_.get(), nullptr))));
+  view_ = adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", services_.web_context, "settings", services_.settings,
+      "user-content-manager", content_.get(), "related-view", related, nullptr))));
   g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
+  // The web process starts with the view; the page goes to it before the window is put
+  // together, so that both proceed at once.
+  const std::string page = std::string(kHome) + spec_.page;
+  webkit_web_view_load_uri(view_.get(), page.c_str());
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, spec_.title.c_str());
@@ -98,8 +102,6 @@ WebWindow::WebWindow(WindowSpec spec, const WindowServices& services)
   destroy_handler_ = g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 
   gtk_widget_show_all(GTK_WIDGET(window_));
-  const std::string page = std::string(kHome) + spec_.page;
-  webkit_web_view_load_uri(view_.get(), page.c_str());
 }
 
 WebWindow::~WebWindow() {

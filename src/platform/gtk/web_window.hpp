@@ -19,6 +19,7 @@ namespace zub::platform::gtk {
 // What the app shares with each of its windows; it outlives them.
 struct WindowServices {
   WebKitWebContext* web_context;
+  WebKitSettings* settings;
   const manifest::Authority& authority;
   const CommandHandler& on_command;
   // None when the window-state service is not added.
@@ -30,8 +31,9 @@ struct WindowServices {
 
 class WebWindow {
  public:
-  // Builds the window, shows it and loads the page.
-  WebWindow(WindowSpec spec, const WindowServices& services);
+  // Builds the window, shows it and loads the page; in the web process of the related view, when
+  // there is one.
+  WebWindow(WindowSpec spec, const WindowServices& services, WebKitWebView* related = nullptr);
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
   ~WebWindow();

@@ -1,0 +1,22 @@
+// What the app asks of WebKit: no more than a few local pages need, so that the web process
+// starts soon and stays small.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+
+#include "platform/gtk/glib_ptr.hpp"
+
+namespace zub::platform::gtk {
+
+// The one web context of all windows: data and cookies under the data folder, the cache under
+// the cache folder, and the document viewer's cache model.
+Object<WebKitWebContext> small_web_context(const std::filesystem::path& data,
+                                           const std::filesystem::path& cache);
+
+// The settings all web views share: hardware acceleration only where the machine has a GPU to
+// render with; without one, WebKit's GL path runs on the CPU and costs more than it gives.
+Object<WebKitSettings> small_web_settings();
+
+}  // namespace zub::platform::gtk

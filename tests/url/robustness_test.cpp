@@ -4,30 +4,25 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "url/url.hpp"
+#include "wpt_data.hpp"
 
 namespace zub::url {
 namespace {
 
-nlohmann::json load(const std::string& file_name) {
-  std::ifstream file(std::string(ZUB_WPT_URL_DIR) + "/" + file_name);
-  return nlohmann::json::parse(file);
-}
-
 std::vector<std::string> wpt_inputs() {
   std::vector<std::string> inputs;
-  const auto urltestdata = load("urltestdata.json");
+  const auto urltestdata = wpt::load("urltestdata.json");
   for (const auto& entry : urltestdata) {
     if (entry.is_string()) continue;
     inputs.push_back(entry.at("input").get<std::string>());
     if (entry.at("base").is_string()) inputs.push_back(entry.at("base").get<std::string>());
   }
-  const auto setters = load("setters_tests.json");
+  const auto setters = wpt::load("setters_tests.json");
   for (const auto& [setter, entries] : setters.items()) {
     for (const auto& entry : entries) {
       if (!entry.is_object()) continue;  // the comment's lines
@@ -35,7 +30,7 @@ std::vector<std::string> wpt_inputs() {
       inputs.push_back(entry.at("new_value").get<std::string>());
     }
   }
-  const auto toascii = load("toascii.json");
+  const auto toascii = wpt::load("toascii.json");
   for (const auto& entry : toascii) {
     if (entry.is_object()) inputs.push_back("https://" + entry.at("input").get<std::string>());
   }

@@ -1,6 +1,5 @@
 #include "wpt_runner.hpp"
 
-#include <fstream>
 #include <stdexcept>
 
 namespace zub::url::wpt {
@@ -44,13 +43,6 @@ bool attributes_match(const Url& url, const nlohmann::json& expected,
     }
   }
   return match;
-}
-
-nlohmann::json load(std::string_view file_name) {
-  const std::string path = std::string(ZUB_WPT_URL_DIR) + "/" + std::string(file_name);
-  std::ifstream file(path);
-  if (!file) throw std::runtime_error("cannot open " + path);
-  return nlohmann::json::parse(file);
 }
 
 }  // namespace zub::url::wpt

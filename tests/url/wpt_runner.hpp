@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "url/url.hpp"
+#include "wpt_data.hpp"
 
 namespace zub::url::wpt {
 
@@ -23,8 +24,6 @@ std::string get_attribute(const Url& url, std::string_view attribute);
 // each difference on standard error under the case's name.
 bool attributes_match(const Url& url, const nlohmann::json& expected,
                       std::initializer_list<std::string_view> attributes, std::string_view name);
-
-nlohmann::json load(std::string_view file_name);
 
 Tally run_urltestdata(const nlohmann::json& data);
 Tally run_setters(const nlohmann::json& data);

@@ -2,15 +2,16 @@
 // checks what each screen shows, and takes light and dark screenshots.
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { serveDist } from "./server.mjs";
 import { standInShell } from "./standInShell.mjs";
 
+// run.mjs [PAGES [SHOTS]]: the built pages (ui/dist when not given) and where the screenshots go.
 const here = dirname(fileURLToPath(import.meta.url));
-const dist = join(here, "../../dist");
-const shots = join(here, "shots");
+const dist = resolve(process.argv[2] ?? join(here, "../../dist"));
+const shots = resolve(process.argv[3] ?? join(here, "shots"));
 
 let passed = 0;
 let failed = 0;

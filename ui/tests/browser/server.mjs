@@ -1,4 +1,4 @@
-// Serves ui/dist on 127.0.0.1 as the shell serves the embedded pages: the file
+// Serves the built pages on 127.0.0.1 as the shell serves the embedded pages: the file
 // for its path, else the document, with the document's security policy.
 import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";

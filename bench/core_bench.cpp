@@ -24,8 +24,8 @@ using namespace std::chrono_literals;
 std::shared_ptr<zub::shell::Shell> make_shell(zub::platform::Platform& app,
                                               zub::runtime::Runtime& tasks,
                                               std::optional<zub::pairing::SavedZub> zub) {
-  auto client = zub::zub::ZubClient::build();
-  auto hub_client = zub::zub::build_hub_client();
+  auto client = zub::server::ZubClient::build();
+  auto hub_client = zub::server::build_hub_client();
   auto home = zub::url::Url::parse("zub-app://localhost/");
   if (!client || !hub_client || !home) return nullptr;
   return std::make_shared<zub::shell::Shell>(

@@ -8,19 +8,19 @@
 
 #include "dev-zub/dev_zub.hpp"
 #include "identity/ed25519.hpp"
-#include "zub/prove.hpp"
+#include "server/prove.hpp"
 
 namespace {
 
 void prove_against_a_dev_zub(benchmark::State& state) {
   auto zub = zub::dev_zub::DevZub::start({});
-  auto client = zub::zub::ZubClient::build();
+  auto client = zub::server::ZubClient::build();
   if (!zub || !client) {
     state.SkipWithError("the dev Zub or the client could not start");
     return;
   }
   for (auto _ : state) {
-    const auto proven = zub::zub::prove(*client, zub->address(), zub->key());
+    const auto proven = zub::server::prove(*client, zub->address(), zub->key());
     if (!proven) state.SkipWithError("the proof failed");
   }
 }

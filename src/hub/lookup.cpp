@@ -4,10 +4,10 @@
 
 namespace zub::hub {
 
-std::expected<Listed, LookupFailure> look_up(const zub::HttpClient& hub_client,
+std::expected<Listed, LookupFailure> look_up(const zub::server::HttpClient& hub_client,
                                              std::string_view hub_url, std::string_view zub_id) {
-  const zub::Request request{
-      .method = zub::Method::Get,
+  const zub::server::Request request{
+      .method = zub::server::Method::Get,
       .url = std::string(hub_url) + "/api/zubs/" + std::string(zub_id),
       .headers = {},
       .body = {},
@@ -17,7 +17,7 @@ std::expected<Listed, LookupFailure> look_up(const zub::HttpClient& hub_client,
   const auto answer = hub_client.send(request);
   if (!answer) {
     const auto& failure = answer.error();
-    if (failure.when == zub::HttpFailure::When::BeforeHead) {
+    if (failure.when == zub::server::HttpFailure::When::BeforeHead) {
       return std::unexpected(LookupFailure::NoAnswer);
     }
     // The status decides before the body is read, even when the body then breaks off.

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "hub/listed.hpp"
-#include "zub/http_client.hpp"
+#include "server/http_client.hpp"
 
 namespace zub::hub {
 
@@ -21,8 +21,7 @@ enum class LookupFailure {
 
 // GET hub_url + "/api/zubs/" + zub_id through the hub's client, with nothing of the app's own:
 // no header, no cookie.
-[[nodiscard]] std::expected<Listed, LookupFailure> look_up(const zub::HttpClient& hub_client,
-                                                           std::string_view hub_url,
-                                                           std::string_view zub_id);
+[[nodiscard]] std::expected<Listed, LookupFailure> look_up(
+    const zub::server::HttpClient& hub_client, std::string_view hub_url, std::string_view zub_id);
 
 }  // namespace zub::hub

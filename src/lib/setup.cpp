@@ -6,12 +6,12 @@
 #include "hub/hub_settings.hpp"
 #include "lib/lib.hpp"
 #include "pairing/saved_zub.hpp"
+#include "server/zub_client.hpp"
 #include "shell/loop.hpp"
 #include "shell/navigation.hpp"
 #include "shell/shell.hpp"
 #include "shell/tray.hpp"
 #include "updates/update_task.hpp"
-#include "zub/zub_client.hpp"
 
 namespace zub::lib {
 namespace {
@@ -61,9 +61,9 @@ platform::Done setup(platform::Desktop& app, runtime::Runtime& tasks) {
   auto saved = pairing::load_zub(saved_path);
   if (!saved) return std::unexpected(saved.error());
 
-  auto client = zub::ZubClient::build();
+  auto client = zub::server::ZubClient::build();
   if (!client) stop_start("the HTTP client could not start");
-  auto hub_client = zub::build_hub_client();
+  auto hub_client = zub::server::build_hub_client();
   if (!hub_client) stop_start("the HTTP client could not start");
 
   auto shell = std::make_shared<shell::Shell>(app, tasks, without_trailing_slashes(hub::kHubUrl),

@@ -1,12 +1,12 @@
 #include "paths/look.hpp"
 
-#include "zub/prove.hpp"
+#include "server/prove.hpp"
 
 namespace zub::paths {
 
-ProbeResult probe_task(const zub::ZubClient& client, std::string_view address,
+ProbeResult probe_task(const zub::server::ZubClient& client, std::string_view address,
                        std::string_view key) {
-  return zub::prove(client, address, key);
+  return zub::server::prove(client, address, key);
 }
 
 LookResult first_in_order(std::vector<Probe> probes) {
@@ -14,7 +14,7 @@ LookResult first_in_order(std::vector<Probe> probes) {
   for (auto& probe : probes) {
     auto result = probe.task.await();
     if (!result) {
-      tried.push_back({std::move(probe.address), zub::Why::Silent});
+      tried.push_back({std::move(probe.address), zub::server::Why::Silent});
     } else if (!*result) {
       tried.push_back({std::move(probe.address), result->error()});
     } else {
@@ -24,7 +24,7 @@ LookResult first_in_order(std::vector<Probe> probes) {
   return std::unexpected(std::move(tried));
 }
 
-LookResult first_proven(runtime::Runtime& tasks, const zub::ZubClient& client,
+LookResult first_proven(runtime::Runtime& tasks, const zub::server::ZubClient& client,
                         const std::string& key, const std::vector<std::string>& addresses) {
   std::vector<Probe> probes;
   probes.reserve(addresses.size());

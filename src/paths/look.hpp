@@ -10,18 +10,18 @@
 #include "paths/tried.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/task.hpp"
-#include "zub/proven.hpp"
-#include "zub/why.hpp"
-#include "zub/zub_client.hpp"
+#include "server/proven.hpp"
+#include "server/why.hpp"
+#include "server/zub_client.hpp"
 
 namespace zub::paths {
 
-using ProbeResult = std::expected<zub::Proven, zub::Why>;
+using ProbeResult = std::expected<zub::server::Proven, zub::server::Why>;
 // The winner, or one Tried per address in list order when none proved itself.
-using LookResult = std::expected<zub::Proven, std::vector<Tried>>;
+using LookResult = std::expected<zub::server::Proven, std::vector<Tried>>;
 
 // Proves one address with the saved key as the expected key.
-[[nodiscard]] ProbeResult probe_task(const zub::ZubClient& client, std::string_view address,
+[[nodiscard]] ProbeResult probe_task(const zub::server::ZubClient& client, std::string_view address,
                                      std::string_view key);
 
 struct Probe {
@@ -35,7 +35,7 @@ struct Probe {
 [[nodiscard]] LookResult first_in_order(std::vector<Probe> probes);
 
 // Starts one probe task per address, all before awaiting any, and awaits them in list order.
-[[nodiscard]] LookResult first_proven(runtime::Runtime& tasks, const zub::ZubClient& client,
+[[nodiscard]] LookResult first_proven(runtime::Runtime& tasks, const zub::server::ZubClient& client,
                                       const std::string& key,
                                       const std::vector<std::string>& addresses);
 

@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "zub/why.hpp"
+#include "server/why.hpp"
 
 namespace zub::paths {
 
 struct Tried {
   std::string address{};
-  zub::Why why{};
+  zub::server::Why why{};
 
   friend bool operator==(const Tried&, const Tried&) = default;
 };

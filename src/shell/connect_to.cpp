@@ -57,7 +57,7 @@ url::Url target_of(Shell& shell, const std::string& address) {
 
 }  // namespace
 
-void connect_to(Shell& shell, const zub::Proven& proven) {
+void connect_to(Shell& shell, const zub::server::Proven& proven) {
   if (!shell.app.has_window(kMain)) return;
   std::optional<std::string> last;
   {

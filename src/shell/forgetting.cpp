@@ -1,17 +1,17 @@
 #include "shell/forgetting.hpp"
 
+#include "server/procedures.hpp"
+#include "server/prove.hpp"
 #include "shell/sign_in_cookie.hpp"
-#include "zub/procedures.hpp"
-#include "zub/prove.hpp"
 
 namespace zub::shell {
 
 void sign_out_everywhere(Shell& shell, const std::string& key,
                          const std::vector<std::string>& addresses) {
   for (const auto& address : addresses) {
-    if (zub::prove(shell.client, address, key)) {
+    if (zub::server::prove(shell.client, address, key)) {
       if (const auto cookie = sign_in_cookie_value(shell.app, address)) {
-        zub::sign_out(shell.client, address, *cookie);
+        zub::server::sign_out(shell.client, address, *cookie);
       }
     }
     forget_sign_in(shell.app, address);

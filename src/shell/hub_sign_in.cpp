@@ -5,14 +5,14 @@
 #include "addresses/addresses.hpp"
 #include "hub/lookup.hpp"
 #include "keys/keys.hpp"
-#include "zub/prove.hpp"
+#include "server/prove.hpp"
 
 namespace zub::shell {
 namespace {
 
 // The hub's server, proven and ready for the user's yes.
 struct FromHub {
-  zub::Proven proven;
+  zub::server::Proven proven;
   Found found;
 };
 
@@ -30,7 +30,7 @@ std::expected<FromHub, std::string> sign_in(Shell& shell, const std::string& zub
     return std::unexpected(
         "Your Zub account listed a different address than the one it sent this app to.");
   }
-  auto proven = zub::prove(shell.client, listed->address, listed->key);
+  auto proven = zub::server::prove(shell.client, listed->address, listed->key);
   if (!proven) {
     return std::unexpected(
         "Your Zub didn't answer, or didn't prove it is the Zub your account lists. Check that "

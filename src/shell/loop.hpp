@@ -6,8 +6,8 @@
 #include <string>
 
 #include "runtime/runtime.hpp"
+#include "server/proven.hpp"
 #include "shell/shell.hpp"
-#include "zub/proven.hpp"
 
 namespace zub::shell {
 
@@ -30,7 +30,7 @@ bool wait_or_wake(Shell& shell, runtime::Clock::duration duration);
 
 // After a look proved an address: carries the sign-in cookie over, records the connection and
 // shows the Zub in the main window, unless the pairing changed meanwhile.
-void connect_to(Shell& shell, const zub::Proven& proven);
+void connect_to(Shell& shell, const zub::server::Proven& proven);
 
 // One cycle of watching the connected address: proves it again, learns addresses, reads the inbox.
 void watch_cycle(Shell& shell, const std::string& address, const LoopTimes& times);

@@ -32,7 +32,7 @@ Json phase_json(const Phase& phase) {
           for (const auto& tried : variant.tried) {
             Json entry = Json::object();
             entry["address"] = tried.address;
-            entry["why"] = zub::why_name(tried.why);
+            entry["why"] = zub::server::why_name(tried.why);
             json["tried"].push_back(std::move(entry));
           }
         }

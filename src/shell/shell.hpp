@@ -8,10 +8,10 @@
 #include "platform/platform.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/wake.hpp"
+#include "server/zub_client.hpp"
 #include "shell/guarded.hpp"
 #include "shell/shell_state.hpp"
 #include "url/url.hpp"
-#include "zub/zub_client.hpp"
 
 namespace zub::shell {
 
@@ -24,8 +24,9 @@ inline constexpr std::string_view kMain = "main";
 // under the lock, that what the work started from still holds.
 struct Shell {
   Shell(platform::Platform& app, runtime::Runtime& tasks, std::string hub_url,
-        std::string hub_domain, zub::HttpClient hub_client, std::filesystem::path saved_path,
-        url::Url home, zub::ZubClient client, ShellState state)
+        std::string hub_domain, zub::server::HttpClient hub_client,
+        std::filesystem::path saved_path, url::Url home, zub::server::ZubClient client,
+        ShellState state)
       : app(app),
         hub_url(std::move(hub_url)),
         hub_domain(std::move(hub_domain)),
@@ -41,12 +42,12 @@ struct Shell {
   // The hub's base URL (an origin's text) and the domain of its return hosts.
   const std::string hub_url;
   const std::string hub_domain;
-  const zub::HttpClient hub_client;
+  const zub::server::HttpClient hub_client;
   // Where the pairing file lies.
   const std::filesystem::path saved_path;
   // The app's own pages: their origin, with the path "/".
   const url::Url home;
-  const zub::ZubClient client;
+  const zub::server::ZubClient client;
   Guarded<ShellState> state;
   // Wakes the search loop.
   runtime::Wake wake;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "pairing/saved_zub.hpp"
+#include "server/proven.hpp"
 #include "shell/phase.hpp"
 #include "shell/view.hpp"
-#include "zub/proven.hpp"
 
 namespace zub::shell {
 
@@ -16,7 +16,7 @@ struct ShellState {
   Phase phase{};
   std::optional<pairing::SavedZub> zub{};
   // The server waiting for the user's yes.
-  std::optional<zub::Proven> candidate{};
+  std::optional<zub::server::Proven> candidate{};
   std::optional<Found> from_hub{};
   std::optional<std::string> hub_failure{};
   // The last inbox count the server reported; not shown by view.

@@ -9,11 +9,11 @@
 
 #include "platform/cookie.hpp"
 #include "platform/platform.hpp"
-#include "zub/procedures.hpp"
+#include "server/procedures.hpp"
 
 namespace zub::shell {
 
-using ::zub::zub::kSignInCookie;
+using ::zub::server::kSignInCookie;
 
 // The first cookie named exactly "__Host-zub" that the window's web view holds for the
 // address, as the web view gives it; none when there is none or the web view can't say.

@@ -3,11 +3,11 @@
 
 #include "addresses/addresses.hpp"
 #include "pairing/saved_zub.hpp"
+#include "server/procedures.hpp"
+#include "server/prove.hpp"
 #include "shell/loop.hpp"
 #include "shell/sign_in_cookie.hpp"
 #include "shell/tray.hpp"
-#include "zub/procedures.hpp"
-#include "zub/prove.hpp"
 
 namespace zub::shell {
 namespace {
@@ -44,9 +44,9 @@ void watch_cycle(Shell& shell, const std::string& address, const LoopTimes& time
     if (!state->zub) return;
     key = state->zub->key;
   }
-  if (!zub::prove(shell.client, address, key)) {
+  if (!zub::server::prove(shell.client, address, key)) {
     shell.tasks.sleep(times.retry_pause);
-    if (!zub::prove(shell.client, address, key)) {
+    if (!zub::server::prove(shell.client, address, key)) {
       auto state = shell.state.lock();
       if (state->phase == Phase(Connected{address})) state->phase = Looking{};
       return;
@@ -58,11 +58,12 @@ void watch_cycle(Shell& shell, const std::string& address, const LoopTimes& time
     set_tray_count(shell.app, std::nullopt);
     return;
   }
-  if (const auto identity =
-          zub::call_procedure<zub::ZubIdentity>(shell.client, address, "identity", *cookie)) {
+  if (const auto identity = zub::server::call_procedure<zub::server::ZubIdentity>(
+          shell.client, address, "identity", *cookie)) {
     learn_addresses(shell, key, identity->addresses);
   }
-  const auto status = zub::call_procedure<zub::ZubStatus>(shell.client, address, "status", *cookie);
+  const auto status =
+      zub::server::call_procedure<zub::server::ZubStatus>(shell.client, address, "status", *cookie);
   if (!status) return;
   std::optional<std::uint32_t> before;
   {

@@ -31,12 +31,16 @@ bool is_https(std::string_view url) {
          });
 }
 
-zub::Request get_request(const std::string& url, std::size_t max_body) {
-  return {.method = zub::Method::Get, .url = url, .headers = {}, .body = {}, .max_body = max_body};
+zub::server::Request get_request(const std::string& url, std::size_t max_body) {
+  return {.method = zub::server::Method::Get,
+          .url = url,
+          .headers = {},
+          .body = {},
+          .max_body = max_body};
 }
 
-std::expected<zub::Response, std::string> answer_of(
-    std::expected<zub::Response, zub::HttpFailure> response) {
+std::expected<zub::server::Response, std::string> answer_of(
+    std::expected<zub::server::Response, zub::server::HttpFailure> response) {
   if (!response) return std::unexpected(response.error().message);
   if (response->status != 200) {
     return std::unexpected("answered with status " + std::to_string(response->status));
@@ -44,7 +48,7 @@ std::expected<zub::Response, std::string> answer_of(
   return std::move(*response);
 }
 
-std::expected<UpdateManifest, std::string> fetch_manifest(const zub::HttpClient& client,
+std::expected<UpdateManifest, std::string> fetch_manifest(const zub::server::HttpClient& client,
                                                           const std::string& endpoint) {
   // Whatever an endpoint's answer does to the reading of it, the next endpoint is asked.
   try {
@@ -63,7 +67,7 @@ std::string errno_text() {
 }  // namespace
 
 Updater::Updater(std::vector<std::string> endpoints, PublicKey key, Version current,
-                 zub::HttpClient manifest_client, zub::HttpClient package_client)
+                 zub::server::HttpClient manifest_client, zub::server::HttpClient package_client)
     : endpoints_(std::move(endpoints)),
       key_(key),
       current_(std::move(current)),
@@ -95,9 +99,10 @@ std::expected<Updater, std::string> Updater::build(const UpdateSettings& setting
     return std::unexpected("the running version \"" + settings.version +
                            "\" is not a semantic version");
   }
-  auto manifest_client = zub::HttpClient::build({.timeout = kManifestTimeout, .proxy = true});
+  auto manifest_client =
+      zub::server::HttpClient::build({.timeout = kManifestTimeout, .proxy = true});
   if (!manifest_client) return std::unexpected(manifest_client.error());
-  auto package_client = zub::HttpClient::build({.timeout = kPackageTimeout, .proxy = true});
+  auto package_client = zub::server::HttpClient::build({.timeout = kPackageTimeout, .proxy = true});
   if (!package_client) return std::unexpected(package_client.error());
   return Updater(std::move(urls), *key, std::move(*current), std::move(*manifest_client),
                  std::move(*package_client));

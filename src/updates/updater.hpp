@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "server/http_client.hpp"
 #include "updates/minisign.hpp"
 #include "updates/private_folder.hpp"
 #include "updates/update_manifest.hpp"
 #include "updates/version.hpp"
-#include "zub/http_client.hpp"
 
 namespace zub::updates {
 
@@ -64,18 +64,19 @@ class Updater {
   // Checks the signature again and readies the installer; then has the shell clean up as
   // before an exit, starts the installer in passive mode and ends the app with exit code 0.
   // Returns an error when any of it fails; the clean-up has run when the start failed.
-  [[nodiscard]] std::expected<void, std::string> install(platform::Platform& app, const Update& update,
-                                           Downloaded package) const;
+  [[nodiscard]] std::expected<void, std::string> install(platform::Platform& app,
+                                                         const Update& update,
+                                                         Downloaded package) const;
 
  private:
   Updater(std::vector<std::string> endpoints, PublicKey key, Version current,
-          zub::HttpClient manifest_client, zub::HttpClient package_client);
+          zub::server::HttpClient manifest_client, zub::server::HttpClient package_client);
 
   std::vector<std::string> endpoints_;
   PublicKey key_;
   Version current_;
-  zub::HttpClient manifest_client_;
-  zub::HttpClient package_client_;
+  zub::server::HttpClient manifest_client_;
+  zub::server::HttpClient package_client_;
 };
 
 }  // namespace zub::updates

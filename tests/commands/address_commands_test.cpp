@@ -94,8 +94,9 @@ TEST(RemoveAddress, TheConnectedAddressLeavesTheConnectionAndItsCookie) {
 }
 
 TEST(RemoveAddress, AnotherPhaseIsLeftAsItIs) {
-  const shell::Phase unreachable = shell::Unreachable{
-      {{"https://a.example", zub::Why::Silent}, {"https://b.example", zub::Why::Silent}}};
+  const shell::Phase unreachable =
+      shell::Unreachable{{{"https://a.example", zub::server::Why::Silent},
+                          {"https://b.example", zub::server::Why::Silent}}};
   Harness harness({.zub = paired(kKey, {"https://a.example", "https://b.example"})});
   harness.shell->state.lock()->phase = unreachable;
   EXPECT_EQ(harness.call("remove_address", {{"address", "https://a.example"}}), "null");

@@ -89,7 +89,7 @@ TEST(HubLookup, TheStatusDecidesBeforeTheBody) {
       {"a listing a byte longer", padded(200, kMaxListingBody + 1), LookupFailure::Unreadable},
       {"a 404 longer than the bound", padded(404, kMaxListingBody + 1), LookupFailure::NotListed},
   };
-  auto client = zub::HttpClient::build({.timeout = 2s, .proxy = false});
+  auto client = zub::server::HttpClient::build({.timeout = 2s, .proxy = false});
   ASSERT_TRUE(client);
   for (const auto& c : cases) {
     const ScriptedHub hub(c.answer);

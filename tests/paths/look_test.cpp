@@ -8,7 +8,7 @@
 namespace zub::paths {
 namespace {
 
-using zub::Why;
+using zub::server::Why;
 
 Probe probe(runtime::Runtime& tasks, std::string address, std::function<ProbeResult()> body) {
   return {std::move(address), runtime::spawn_task(tasks, std::move(body))};
@@ -42,13 +42,14 @@ TEST(FirstInOrder, TheFirstSuccessInListOrderWinsWithoutWaitingForTheRest) {
   probes.push_back(
       probe(tasks, "https://a.example", [] { return ProbeResult(std::unexpected(Why::Silent)); }));
   probes.push_back(probe(tasks, "https://b.example", [] {
-    return ProbeResult(zub::Proven{"https://b.example", "K"});
+    return ProbeResult(zub::server::Proven{"https://b.example", "K"});
   }));
   probes.push_back(probe(tasks, "https://c.example", [&] {
     release.wait();  // still running when the look ends
-    return ProbeResult(zub::Proven{"https://c.example", "K"});
+    return ProbeResult(zub::server::Proven{"https://c.example", "K"});
   }));
-  EXPECT_EQ(first_in_order(std::move(probes)), LookResult(zub::Proven{"https://b.example", "K"}));
+  EXPECT_EQ(first_in_order(std::move(probes)),
+            LookResult(zub::server::Proven{"https://b.example", "K"}));
   release.count_down();
 }
 

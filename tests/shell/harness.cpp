@@ -10,16 +10,16 @@
 
 #include "commands/commands.hpp"
 #include "commands/dispatch.hpp"
+#include "server/zub_client.hpp"
 #include "shell/navigation.hpp"
 #include "shell/tray.hpp"
 #include "support/loopback_server.hpp"
-#include "zub/zub_client.hpp"
 
 namespace zub::testing {
 namespace {
 
-zub::HttpClient client_or_throw(zub::HttpClient::Settings settings) {
-  auto client = zub::HttpClient::build(settings);
+zub::server::HttpClient client_or_throw(zub::server::HttpClient::Settings settings) {
+  auto client = zub::server::HttpClient::build(settings);
   if (!client) throw std::runtime_error(client.error());
   return std::move(*client);
 }
@@ -33,7 +33,7 @@ shell::LoopTimes fast_times() {
 Harness::Harness(HarnessOptions options) {
   auto home = url::Url::parse(options.home);
   if (!home) throw std::runtime_error("home: " + home.error());
-  zub::ZubClient client{
+  zub::server::ZubClient client{
       .https = client_or_throw({.timeout = options.timeout, .proxy = true}),
       .http = client_or_throw({.timeout = options.timeout, .proxy = false}),
   };

@@ -198,7 +198,7 @@ TEST_F(HubSignIn, WhilePairedItIsRefusedAndNothingChanges) {
 TEST_F(HubSignIn, WithoutAMainWindowThePendingStateStays) {
   {
     auto state = harness->shell->state.lock();
-    state->candidate = zub::Proven{zub->address(), zub->key()};
+    state->candidate = zub::server::Proven{zub->address(), zub->key()};
     state->from_hub = shell::Found{kSent, zub->fingerprint()};
     state->hub_failure = kNotListed;
   }

@@ -19,10 +19,10 @@ TEST(PageJson, EachPhaseNamesItsKindFirst) {
       {Connected{"http://127.0.0.1:3790"},
        R"({"kind":"connected","address":"http://127.0.0.1:3790"})"},
       {Unreachable{}, R"({"kind":"unreachable","tried":[]})"},
-      {Unreachable{{{"https://a.example", zub::Why::Silent},
-                    {"https://b.example", zub::Why::NotZub},
-                    {"https://c.example", zub::Why::AnotherZub},
-                    {"http://192.168.1.5", zub::Why::Plain}}},
+      {Unreachable{{{"https://a.example", zub::server::Why::Silent},
+                    {"https://b.example", zub::server::Why::NotZub},
+                    {"https://c.example", zub::server::Why::AnotherZub},
+                    {"http://192.168.1.5", zub::server::Why::Plain}}},
        R"({"kind":"unreachable","tried":[{"address":"https://a.example","why":"silent"},)"
        R"({"address":"https://b.example","why":"not-zub"},)"
        R"({"address":"https://c.example","why":"another-zub"},)"

@@ -36,12 +36,12 @@ TEST_F(PackageDownload, TheBodyGoesToTheFileUpToItsBound) {
       {"/declared-longer", "the answer's body is longer than 1000 bytes", kBound},
       {"/endless", "the answer's body is longer than 1000 bytes", kBound},
   };
-  const auto client = zub::HttpClient::build({.timeout = 30s, .proxy = false});
+  const auto client = zub::server::HttpClient::build({.timeout = 30s, .proxy = false});
   ASSERT_TRUE(client) << client.error();
   for (const auto& c : cases) {
     const auto file = temp_->path() / ("body" + std::string(c.path).substr(1));
     const runtime::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
-    const auto answer = client->send_to_file({.method = zub::Method::Get,
+    const auto answer = client->send_to_file({.method = zub::server::Method::Get,
                                               .url = server_->url(c.path),
                                               .headers = {},
                                               .body = {},

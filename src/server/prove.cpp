@@ -1,4 +1,4 @@
-#include "zub/prove.hpp"
+#include "server/prove.hpp"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -7,9 +7,9 @@
 #include "identity/challenge.hpp"
 #include "identity/ed25519.hpp"
 #include "keys/keys.hpp"
-#include "zub/proof.hpp"
+#include "server/proof.hpp"
 
-namespace zub::zub {
+namespace zub::server {
 namespace {
 
 // {"challenge":"…","address":"…"}, compact, members in this order.
@@ -61,4 +61,4 @@ std::expected<Proven, Why> prove(const ZubClient& client, std::string_view addre
   return Proven{std::string(address), keys::encode_key(*key)};
 }
 
-}  // namespace zub::zub
+}  // namespace zub::server

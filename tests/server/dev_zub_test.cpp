@@ -6,15 +6,15 @@
 #include <fstream>
 
 #include "keys/keys.hpp"
+#include "server/http_client.hpp"
 #include "support.hpp"
-#include "zub/http_client.hpp"
 
 namespace zub::dev_zub {
 namespace {
 
 using test_support::Scheme;
 
-std::optional<std::string> header(const zub::Response& response, std::string_view name) {
+std::optional<std::string> header(const zub::server::Response& response, std::string_view name) {
   for (const auto& [key, value] : response.headers) {
     if (key == name) return value;
   }
@@ -50,8 +50,8 @@ TEST(DevZub, SignsInThroughItsPageWithAHostCookie) {
   ASSERT_TRUE(page.has_value());
   EXPECT_NE(page->body.find("action=\"/auth/sign-in\""), std::string::npos);
 
-  const auto signed_in =
-      client.https.send({.method = zub::Method::Post, .url = zub.address() + "/auth/sign-in"});
+  const auto signed_in = client.https.send(
+      {.method = zub::server::Method::Post, .url = zub.address() + "/auth/sign-in"});
   ASSERT_TRUE(signed_in.has_value());
   EXPECT_EQ(signed_in->status, 303);
   const auto cookie = header(*signed_in, "Set-Cookie");

@@ -1,8 +1,8 @@
-#include "zub/why.hpp"
+#include "server/why.hpp"
 
 #include <utility>
 
-namespace zub::zub {
+namespace zub::server {
 
 std::string_view why_name(Why why) {
   switch (why) {
@@ -18,4 +18,4 @@ std::string_view why_name(Why why) {
   std::unreachable();
 }
 
-}  // namespace zub::zub
+}  // namespace zub::server

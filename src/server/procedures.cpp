@@ -1,8 +1,8 @@
-#include "zub/procedures.hpp"
+#include "server/procedures.hpp"
 
-#include "zub/reply.hpp"
+#include "server/reply.hpp"
 
-namespace zub::zub {
+namespace zub::server {
 
 std::string sign_in_cookie_header(std::string_view cookie_value) {
   return std::string(kSignInCookie) + "=" + std::string(cookie_value);
@@ -28,4 +28,4 @@ template std::optional<ZubIdentity> call_procedure<ZubIdentity>(const ZubClient&
 template std::optional<ZubStatus> call_procedure<ZubStatus>(const ZubClient&, std::string_view,
                                                             std::string_view, std::string_view);
 
-}  // namespace zub::zub
+}  // namespace zub::server

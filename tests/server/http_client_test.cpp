@@ -1,4 +1,4 @@
-#include "zub/http_client.hpp"
+#include "server/http_client.hpp"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -16,7 +16,7 @@
 #include "recorder.hpp"
 #include "support.hpp"
 
-namespace zub::zub {
+namespace zub::server {
 namespace {
 
 using dev_zub::DevZub;
@@ -252,4 +252,4 @@ TEST(HttpClient, TakesTheEnvironmentsProxyUnlessToldNot) {
 }
 
 }  // namespace
-}  // namespace zub::zub
+}  // namespace zub::server

@@ -10,12 +10,12 @@ const TestAuthority& test_authority() {
   return authority;
 }
 
-zub::ZubClient quick_client(std::chrono::milliseconds timeout) {
+zub::server::ZubClient quick_client(std::chrono::milliseconds timeout) {
   test_authority();
-  auto https = zub::HttpClient::build({.timeout = timeout, .proxy = true});
-  auto http = zub::HttpClient::build({.timeout = timeout, .proxy = false});
+  auto https = zub::server::HttpClient::build({.timeout = timeout, .proxy = true});
+  auto http = zub::server::HttpClient::build({.timeout = timeout, .proxy = false});
   if (!https || !http) std::abort();
-  return zub::ZubClient{*https, *http};
+  return zub::server::ZubClient{*https, *http};
 }
 
 dev_zub::DevZub start_dev_zub(Scheme scheme, dev_zub::Options options) {

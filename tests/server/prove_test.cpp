@@ -1,4 +1,4 @@
-#include "zub/prove.hpp"
+#include "server/prove.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "recorder.hpp"
 #include "support.hpp"
 
-namespace zub::zub {
+namespace zub::server {
 namespace {
 
 using dev_zub::DevZub;
@@ -282,4 +282,4 @@ TEST(ProveConcurrency, RunsManyProofsAtOnceThroughOneClient) {
 }
 
 }  // namespace
-}  // namespace zub::zub
+}  // namespace zub::server

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace zub::zub {
+namespace zub::server {
 
 struct Header {
   std::string name;
@@ -78,4 +78,4 @@ class HttpClient {
   std::shared_ptr<Shared> shared_;
 };
 
-}  // namespace zub::zub
+}  // namespace zub::server

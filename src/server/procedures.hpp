@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "zub/zub_client.hpp"
+#include "server/zub_client.hpp"
 
-namespace zub::zub {
+namespace zub::server {
 
 // The server's sign-in cookie.
 inline constexpr std::string_view kSignInCookie = "__Host-zub";
@@ -39,4 +39,4 @@ template <typename Record>
 // POST address + "/auth/sign-out" with the sign-in cookie; waits for it to end, drops the answer.
 void sign_out(const ZubClient& client, std::string_view address, std::string_view cookie_value);
 
-}  // namespace zub::zub
+}  // namespace zub::server

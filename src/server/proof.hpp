@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace zub::zub {
+namespace zub::server {
 
 struct ProofText {
   std::string key;
@@ -16,4 +16,4 @@ struct ProofText {
 // members, or an array of exactly two strings, the key first.
 [[nodiscard]] std::optional<ProofText> read_proof(std::string_view body);
 
-}  // namespace zub::zub
+}  // namespace zub::server

@@ -3,11 +3,11 @@
 
 #include <string_view>
 
-namespace zub::zub {
+namespace zub::server {
 
 enum class Why { Silent, NotZub, AnotherZub, Plain };
 
 // The JSON name ("silent", "not-zub", "another-zub", "plain").
 std::string_view why_name(Why why);
 
-}  // namespace zub::zub
+}  // namespace zub::server

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "dev-zub/dev_zub.hpp"
+#include "server/zub_client.hpp"
 #include "support/loopback_server.hpp"
 #include "support/test_authority.hpp"
-#include "zub/zub_client.hpp"
 
 namespace zub::test_support {
 
@@ -20,7 +20,7 @@ enum class Scheme { Http, Https };
 const TestAuthority& test_authority();
 
 // A client pair as the app builds it, with a time-out short enough to wait for in tests.
-zub::ZubClient quick_client(std::chrono::milliseconds timeout = 700ms);
+zub::server::ZubClient quick_client(std::chrono::milliseconds timeout = 700ms);
 
 dev_zub::DevZub start_dev_zub(Scheme scheme, dev_zub::Options options = {});
 

@@ -1,6 +1,6 @@
-#include "zub/procedures.hpp"
+#include "server/procedures.hpp"
 
-namespace zub::zub {
+namespace zub::server {
 namespace {
 
 // The answer is dropped, so none of its body is read.
@@ -25,4 +25,4 @@ void sign_out(const ZubClient& client, std::string_view address, std::string_vie
   (void)client.for_address(address).send(request);
 }
 
-}  // namespace zub::zub
+}  // namespace zub::server

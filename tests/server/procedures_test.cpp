@@ -1,10 +1,10 @@
-#include "zub/procedures.hpp"
+#include "server/procedures.hpp"
 
 #include <gtest/gtest.h>
 
 #include "support.hpp"
 
-namespace zub::zub {
+namespace zub::server {
 namespace {
 
 using dev_zub::DevZub;
@@ -116,4 +116,4 @@ INSTANTIATE_TEST_SUITE_P(BothSchemes, Procedures, ::testing::Values(Scheme::Http
                          });
 
 }  // namespace
-}  // namespace zub::zub
+}  // namespace zub::server

@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "zub/proof.hpp"
-#include "zub/reply.hpp"
+#include "server/proof.hpp"
+#include "server/reply.hpp"
 
-namespace zub::zub {
+namespace zub::server {
 namespace {
 
 struct ProofCase {
@@ -126,4 +126,4 @@ TEST(ReadReply, ReadsAnIdentityStrictly) {
 }
 
 }  // namespace
-}  // namespace zub::zub
+}  // namespace zub::server

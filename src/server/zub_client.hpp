@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "zub/http_client.hpp"
+#include "server/http_client.hpp"
 
-namespace zub::zub {
+namespace zub::server {
 
 // How long one request to a Zub server may take, and one to the hub.
 inline constexpr std::chrono::seconds kZubTimeout{4};
@@ -27,4 +27,4 @@ struct ZubClient {
 // The hub's client: kHubTimeout, no redirects, the environment's proxy settings.
 [[nodiscard]] std::expected<HttpClient, std::string> build_hub_client();
 
-}  // namespace zub::zub
+}  // namespace zub::server

@@ -1,8 +1,8 @@
-#include "zub/proof.hpp"
+#include "server/proof.hpp"
 
 #include "json/strict_json.hpp"
 
-namespace zub::zub {
+namespace zub::server {
 
 std::optional<ProofText> read_proof(std::string_view body) {
   const auto value = json::read_occurrences(body);
@@ -23,4 +23,4 @@ std::optional<ProofText> read_proof(std::string_view body) {
   return ProofText{key->get<std::string>(), signature->get<std::string>()};
 }
 
-}  // namespace zub::zub
+}  // namespace zub::server

@@ -1,6 +1,6 @@
-#include "zub/zub_client.hpp"
+#include "server/zub_client.hpp"
 
-namespace zub::zub {
+namespace zub::server {
 
 const HttpClient& ZubClient::for_address(std::string_view address) const {
   return address.starts_with("http://") ? http : https;
@@ -18,4 +18,4 @@ std::expected<HttpClient, std::string> build_hub_client() {
   return HttpClient::build({.timeout = kHubTimeout, .proxy = true});
 }
 
-}  // namespace zub::zub
+}  // namespace zub::server

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string_view>
 
-#include "zub/proven.hpp"
-#include "zub/why.hpp"
-#include "zub/zub_client.hpp"
+#include "server/proven.hpp"
+#include "server/why.hpp"
+#include "server/zub_client.hpp"
 
-namespace zub::zub {
+namespace zub::server {
 
 // A proof answer is about 150 bytes; a longer body is no proof.
 inline constexpr std::size_t kMaxProofBody = 4 * 1024;
@@ -21,4 +21,4 @@ inline constexpr std::size_t kMaxProofBody = 4 * 1024;
     const ZubClient& client, std::string_view address,
     std::optional<std::string_view> expected_key = std::nullopt);
 
-}  // namespace zub::zub
+}  // namespace zub::server

@@ -1,4 +1,4 @@
-#include "zub/http_client.hpp"
+#include "server/http_client.hpp"
 
 #include <curl/curl.h>
 
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace zub::zub {
+namespace zub::server {
 namespace {
 
 struct EasyCleanup {
@@ -250,4 +250,4 @@ std::expected<Response, HttpFailure> HttpClient::perform(const Request& request,
   return outcome;
 }
 
-}  // namespace zub::zub
+}  // namespace zub::server

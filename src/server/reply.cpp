@@ -1,4 +1,4 @@
-#include "zub/reply.hpp"
+#include "server/reply.hpp"
 
 #include <cstdint>
 #include <limits>
@@ -6,7 +6,7 @@
 
 #include "json/strict_json.hpp"
 
-namespace zub::zub {
+namespace zub::server {
 namespace {
 
 using json::Json;
@@ -54,4 +54,4 @@ std::optional<Record> read_reply(std::string_view body) {
 template std::optional<ZubIdentity> read_reply<ZubIdentity>(std::string_view);
 template std::optional<ZubStatus> read_reply<ZubStatus>(std::string_view);
 
-}  // namespace zub::zub
+}  // namespace zub::server

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace zub::zub {
+namespace zub::server {
 
 struct Proven {
   std::string address;
@@ -12,4 +12,4 @@ struct Proven {
   friend bool operator==(const Proven&, const Proven&) = default;
 };
 
-}  // namespace zub::zub
+}  // namespace zub::server

@@ -390,6 +390,7 @@ Builder& Builder::window_event_handler(WindowEventHandler handler) {
 }
 
 std::expected<std::unique_ptr<App>, std::string> Builder::build(manifest::AppContext context) {
+  choose_renderer();
   // Not being able to sort the helpers' lines is no reason not to start: they stay as they are.
   (void)send_library_warnings_to_debug_log();
   set_loop_thread();

@@ -1,9 +1,17 @@
 #include "platform/gtk/web_config.hpp"
 
+#include <cstdlib>
 #include <system_error>
 
 namespace zub::platform::gtk {
 namespace {
+
+// WebKit's switch from its DMA-BUF renderer to its shared-memory one.
+constexpr const char* kDisableDmaBufRenderer = "WEBKIT_DISABLE_DMABUF_RENDERER";
+// The render node WebKit hands the web process. Unset, WebKit starts EGL in this process only to
+// look for one; a file that is no GPU tells the web process to draw without one, as it would.
+constexpr const char* kRenderDeviceFile = "WEBKIT_WEB_RENDER_DEVICE_FILE";
+constexpr const char* kNoRenderDevice = "/dev/null";
 
 // Where the kernel lists the GPUs a process may render with.
 constexpr const char* kRenderNodes = "/dev/dri";
@@ -18,6 +26,13 @@ bool has_render_node() {
 }
 
 }  // namespace
+
+void choose_renderer() {
+  if (has_render_node()) return;
+  // Only out of memory fails here, and then WebKit takes its usual, slower path.
+  (void)setenv(kDisableDmaBufRenderer, "1", 0);
+  (void)setenv(kRenderDeviceFile, kNoRenderDevice, 0);
+}
 
 Object<WebKitWebContext> small_web_context(const std::filesystem::path& data,
                                            const std::filesystem::path& cache) {

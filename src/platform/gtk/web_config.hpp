@@ -15,6 +15,12 @@ namespace zub::platform::gtk {
 Object<WebKitWebContext> small_web_context(const std::filesystem::path& data,
                                            const std::filesystem::path& cache);
 
+// Without a GPU to render with, WebKit's GPU paths run on Mesa's software rasterizer, whose
+// start maps LLVM into each process (about 100 ms each); WebKit's shared-memory renderer draws
+// the same pages without it. Read by WebKit and handed to its helper processes, so called
+// before any thread runs; a choice the user made in the environment stays.
+void choose_renderer();
+
 // The settings all web views share: hardware acceleration only where the machine has a GPU to
 // render with; without one, WebKit's GL path runs on the CPU and costs more than it gives.
 Object<WebKitSettings> small_web_settings();

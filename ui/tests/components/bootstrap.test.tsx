@@ -14,10 +14,11 @@ describe("bootstrap", () => {
     expect(invoke).not.toHaveBeenCalled();
   });
 
-  it("renders the app into #root", async () => {
+  it("renders the app into #root with the view it asked for at its start", async () => {
     document.body.innerHTML = '<div id="root"></div>';
-    installShell({ view: setupView(), handlers: {} });
+    const { invoke } = installShell({ view: setupView(), handlers: {} });
     await import("../../src/main");
     expect(await screen.findByRole("heading", { name: "Welcome to Zub" })).toBeVisible();
+    expect(invoke.mock.calls.filter(([cmd]) => cmd === "view")).toHaveLength(1);
   });
 });

@@ -287,6 +287,9 @@ def pairing(session, options):
     pages.find("link", name="Another site").queryAction().doAction(0)
     wait_for("the link opened outside", session.opened, 10.0)
     expect(session.opened() == ["https://example.com/page"], f"opened: {session.opened()}")
+    # What the app set for its own WebKit stays with it.
+    expect(session.opener_webkit_settings() == [],
+           f"the opener got: {session.opener_webkit_settings()}")
     pages.text_containing("Answer view: Command view not allowed by ACL")
     expect(screen.windows("Zub") == [screen.window("Zub")], "another window opened")
     expect(app.poll() is None, "the app ended")

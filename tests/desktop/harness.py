@@ -513,10 +513,13 @@ class Session:
         self._install_opener()
 
     def _install_opener(self):
-        """The system's default handler for web and mail links: it writes down what it gets."""
+        """The system's default handler for web and mail links: it writes down what it gets, and
+        the WebKit settings it finds in its environment."""
         self.opened_file = self.work / "opened.txt"
+        self.opener_webkit_file = self.work / "opener-webkit.txt"
         recorder = self.work / "open-link"
-        recorder.write_text(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.opened_file}"\n')
+        recorder.write_text(f'#!/bin/sh\nenv | grep "^WEBKIT_" >> "{self.opener_webkit_file}"\n'
+                            f'printf "%s\\n" "$1" >> "{self.opened_file}"\n')
         recorder.chmod(0o755)
         schemes = ["http", "https", "mailto"]
         applications = self.home / "data" / "applications"
@@ -534,6 +537,12 @@ class Session:
         if not self.opened_file.exists():
             return []
         return self.opened_file.read_text().splitlines()
+
+    def opener_webkit_settings(self):
+        """The WEBKIT_ variables the handler found in its environment."""
+        if not self.opener_webkit_file.exists():
+            return []
+        return self.opener_webkit_file.read_text().splitlines()
 
     @property
     def data_folder(self):

@@ -28,10 +28,12 @@ void flush_session_bus() {
   }
 }
 
-Done open_with_system(std::string_view uri) {
+Done open_with_system(std::string_view uri, const std::vector<std::string>& unset) {
+  const auto launch = adopt(g_app_launch_context_new());
+  for (const auto& name : unset) g_app_launch_context_unsetenv(launch.get(), name.c_str());
   ErrorSlot error;
   const std::string text(uri);
-  if (!g_app_info_launch_default_for_uri(text.c_str(), nullptr, error.out())) {
+  if (!g_app_info_launch_default_for_uri(text.c_str(), launch.get(), error.out())) {
     return std::unexpected(error.message());
   }
   return {};

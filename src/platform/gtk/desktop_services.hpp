@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.hpp"
 
@@ -16,7 +17,8 @@ namespace zub::platform::gtk {
 // Sends what is queued on the session bus, such as the answer to the menu click that quits.
 void flush_session_bus();
 
-// Opens the URI with the system's default handler for it.
-[[nodiscard]] Done open_with_system(std::string_view uri);
+// Opens the URI with the system's default handler for it, started without the environment
+// variables named.
+[[nodiscard]] Done open_with_system(std::string_view uri, const std::vector<std::string>& unset);
 
 }  // namespace zub::platform::gtk

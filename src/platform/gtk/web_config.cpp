@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 namespace zub::platform::gtk {
 namespace {
@@ -27,11 +28,15 @@ bool has_render_node() {
 
 }  // namespace
 
-void choose_renderer() {
-  if (has_render_node()) return;
-  // Only out of memory fails here, and then WebKit takes its usual, slower path.
-  (void)setenv(kDisableDmaBufRenderer, "1", 0);
-  (void)setenv(kRenderDeviceFile, kNoRenderDevice, 0);
+std::vector<std::string> choose_renderer() {
+  std::vector<std::string> set;
+  if (has_render_node()) return set;
+  for (const auto& [name, value] :
+       {std::pair{kDisableDmaBufRenderer, "1"}, std::pair{kRenderDeviceFile, kNoRenderDevice}}) {
+    // Only out of memory fails here, and then WebKit takes its usual, slower path.
+    if (!std::getenv(name) && setenv(name, value, 0) == 0) set.emplace_back(name);
+  }
+  return set;
 }
 
 Object<WebKitWebContext> small_web_context(const std::filesystem::path& data,

@@ -5,6 +5,8 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/gtk/glib_ptr.hpp"
 
@@ -18,8 +20,9 @@ Object<WebKitWebContext> small_web_context(const std::filesystem::path& data,
 // Without a GPU to render with, WebKit's GPU paths run on Mesa's software rasterizer, whose
 // start maps LLVM into each process (about 100 ms each); WebKit's shared-memory renderer draws
 // the same pages without it. Read by WebKit and handed to its helper processes, so called
-// before any thread runs; a choice the user made in the environment stays.
-void choose_renderer();
+// before any thread runs; a choice the user made in the environment stays. Gives the names it
+// set, which are for WebKit alone and not for the programs the app starts.
+std::vector<std::string> choose_renderer();
 
 // The settings all web views share: hardware acceleration only where the machine has a GPU to
 // render with; without one, WebKit's GL path runs on the CPU and costs more than it gives.

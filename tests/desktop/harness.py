@@ -534,15 +534,11 @@ class Session:
 
     def opened(self):
         """The links the system was asked to open, in order."""
-        if not self.opened_file.exists():
-            return []
-        return self.opened_file.read_text().splitlines()
+        return lines_of(self.opened_file)
 
     def opener_webkit_settings(self):
         """The WEBKIT_ variables the handler found in its environment."""
-        if not self.opener_webkit_file.exists():
-            return []
-        return self.opener_webkit_file.read_text().splitlines()
+        return lines_of(self.opener_webkit_file)
 
     @property
     def data_folder(self):
@@ -638,3 +634,8 @@ def main(scenarios):
 
 def read_json(path):
     return json.loads(Path(path).read_text())
+
+
+def lines_of(path):
+    """The lines of a file a helper writes; none before it has written."""
+    return path.read_text().splitlines() if path.exists() else []

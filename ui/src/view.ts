@@ -9,7 +9,7 @@ const viewInterval = 1000;
 
 /** Makes the view asked for at the page's start the query's first answer. */
 export function takeFirstView(client: QueryClient, first: Promise<View>): void {
-  void client.prefetchQuery({ queryKey: viewKey, queryFn: () => first, staleTime: viewInterval });
+  void client.prefetchQuery({ queryKey: viewKey, queryFn: () => first });
 }
 
 /** The once-a-second poll of `view`; only its data is read, so polls alone cause no render. */

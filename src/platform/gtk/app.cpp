@@ -51,11 +51,11 @@ std::filesystem::path data_folder_of(const manifest::Config& config) {
 class GtkApp final : public App {
  public:
   GtkApp(manifest::AppContext context, Builder::Services services, Builder::Handlers handlers,
-         std::vector<std::string> webkit_variables)
+         Renderer renderer)
       : context_(std::move(context)),
         services_(std::move(services)),
         handlers_(std::move(handlers)),
-        webkit_variables_(std::move(webkit_variables)),
+        renderer_(std::move(renderer)),
         on_command_([this](CommandCall& call) {
           return handlers_.on_command && handlers_.on_command(*this, call);
         }) {
@@ -185,7 +185,7 @@ class GtkApp final : public App {
   }
   Done open_outside(std::string_view url) override {
     if (!services_.opener) return std::unexpected("the opener service is not added");
-    return call_on_loop([&] { return open_with_system(url, webkit_variables_); });
+    return call_on_loop([&] { return open_with_system(url, renderer_.variables); });
   }
 
   void post(std::move_only_function<void()> work) override { gtk::post(std::move(work)); }
@@ -294,7 +294,7 @@ class GtkApp final : public App {
 
   const WindowServices& window_services() {
     if (!window_services_) {
-      web_settings_ = small_web_settings();
+      web_settings_ = small_web_settings(renderer_);
       window_services_ = std::make_unique<WindowServices>(WindowServices{
           .web_context = web_context(),
           .settings = web_settings_.get(),
@@ -344,8 +344,8 @@ class GtkApp final : public App {
   manifest::AppContext context_;
   Builder::Services services_;
   Builder::Handlers handlers_;
-  // What the app set in its environment for WebKit alone.
-  std::vector<std::string> webkit_variables_;
+  // How WebKit draws, chosen before anything else ran.
+  Renderer renderer_;
   CommandHandler on_command_;
   std::unique_ptr<SingleInstance> instance_;
   std::optional<WindowStates> states_;
@@ -394,7 +394,7 @@ Builder& Builder::window_event_handler(WindowEventHandler handler) {
 }
 
 std::expected<std::unique_ptr<App>, std::string> Builder::build(manifest::AppContext context) {
-  auto webkit_variables = choose_renderer();
+  auto renderer = choose_renderer();
   // Not being able to sort the helpers' lines is no reason not to start: they stay as they are.
   (void)send_library_warnings_to_debug_log();
   set_loop_thread();
@@ -402,7 +402,7 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(manifest::AppCon
   const std::string identifier = context.config.identifier;
   const bool single_instance = services_.single_instance;
   auto app = std::make_unique<GtkApp>(std::move(context), std::move(services_),
-                                      std::move(handlers_), std::move(webkit_variables));
+                                      std::move(handlers_), std::move(renderer));
   if (single_instance) {
     const auto folder = std::filesystem::path(g_get_user_runtime_dir()) / identifier;
     auto instance = SingleInstance::claim(

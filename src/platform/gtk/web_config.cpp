@@ -28,15 +28,15 @@ bool has_render_node() {
 
 }  // namespace
 
-std::vector<std::string> choose_renderer() {
-  std::vector<std::string> set;
-  if (has_render_node()) return set;
+Renderer choose_renderer() {
+  Renderer renderer{.gpu = has_render_node(), .variables = {}};
+  if (renderer.gpu) return renderer;
   for (const auto& [name, value] :
        {std::pair{kDisableDmaBufRenderer, "1"}, std::pair{kRenderDeviceFile, kNoRenderDevice}}) {
     // Only out of memory fails here, and then WebKit takes its usual, slower path.
-    if (!std::getenv(name) && setenv(name, value, 0) == 0) set.emplace_back(name);
+    if (!std::getenv(name) && setenv(name, value, 0) == 0) renderer.variables.emplace_back(name);
   }
-  return set;
+  return renderer;
 }
 
 Object<WebKitWebContext> small_web_context(const std::filesystem::path& data,
@@ -51,9 +51,9 @@ Object<WebKitWebContext> small_web_context(const std::filesystem::path& data,
   return context;
 }
 
-Object<WebKitSettings> small_web_settings() {
+Object<WebKitSettings> small_web_settings(const Renderer& renderer) {
   auto settings = adopt(webkit_settings_new());
-  if (!has_render_node()) {
+  if (!renderer.gpu) {
     webkit_settings_set_hardware_acceleration_policy(settings.get(),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }

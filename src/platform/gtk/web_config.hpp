@@ -20,12 +20,16 @@ Object<WebKitWebContext> small_web_context(const std::filesystem::path& data,
 // Without a GPU to render with, WebKit's GPU paths run on Mesa's software rasterizer, whose
 // start maps LLVM into each process (about 100 ms each); WebKit's shared-memory renderer draws
 // the same pages without it. Read by WebKit and handed to its helper processes, so called
-// before any thread runs; a choice the user made in the environment stays. Gives the names it
-// set, which are for WebKit alone and not for the programs the app starts.
-std::vector<std::string> choose_renderer();
+// before any thread runs; a choice the user made in the environment stays.
+struct Renderer {
+  bool gpu = false;
+  // The variables set, which are for WebKit alone and not for the programs the app starts.
+  std::vector<std::string> variables;
+};
+Renderer choose_renderer();
 
 // The settings all web views share: hardware acceleration only where the machine has a GPU to
 // render with; without one, WebKit's GL path runs on the CPU and costs more than it gives.
-Object<WebKitSettings> small_web_settings();
+Object<WebKitSettings> small_web_settings(const Renderer& renderer);
 
 }  // namespace zub::platform::gtk

@@ -139,16 +139,23 @@ def tray_owners(session):
     return owners
 
 
+# What the update test's installer says once the old app has ended.
+INSTALLER_LINE = "installer: the old app has ended"
+
+
 def update(session, options):
     """The first look, 20 s after start, installs a signed update: the installer, which starts
-    the app again at once, finds the old instance gone and the new app runs alone."""
+    the app again at once, finds the old instance gone and the new app runs alone. The installer
+    writes to the app's standard error, also after the app has ended."""
     work, screen = session.work, session.screen
     key = Path(options["--update-key"])
     new_pid_file, arguments_file = work / "new-app.pid", work / "installer-arguments"
     package = work / "zub-0.2.0"
     package.write_text(
-        "#!/bin/sh\n"
+        "#!/bin/sh\nset -e\n"
         f"printf '%s\\n' \"$@\" > '{arguments_file}'\n"
+        "while kill -0 $PPID 2>/dev/null; do sleep 0.1; done\n"
+        f"echo '{INSTALLER_LINE}' >&2\n"
         f"echo $$ > '{new_pid_file}'\n"
         f"exec '{Path(session.app_path).resolve()}' --started-by-installer\n")
     subprocess.run(["minisign", "-S", "-s", key / "key.sec", "-m", package, "-x",
@@ -171,6 +178,7 @@ def update(session, options):
                                lambda: new_pid_file.exists() and new_pid_file.read_text().strip()))
         expect(arguments_file.read_text().splitlines() == ["--passive"],
                f"installer arguments: {arguments_file.read_text()!r}")
+        expect(INSTALLER_LINE in stderr_lines(app), f"the app wrote {stderr_lines(app)}")
 
         # The new app took the single-instance lock and the tray rather than handing over.
         item = session.tray(new_pid)

@@ -9,6 +9,7 @@ import fcntl
 import http.server
 import json
 import os
+import re
 import signal
 import ssl
 import subprocess
@@ -138,16 +139,23 @@ def tray_owners(session):
     return owners
 
 
+# What the update test's installer says once the old app has ended.
+INSTALLER_LINE = "installer: the old app has ended"
+
+
 def update(session, options):
     """The first look, 20 s after start, installs a signed update: the installer, which starts
-    the app again at once, finds the old instance gone and the new app runs alone."""
+    the app again at once, finds the old instance gone and the new app runs alone. The installer
+    writes to the app's standard error, also after the app has ended."""
     work, screen = session.work, session.screen
     key = Path(options["--update-key"])
     new_pid_file, arguments_file = work / "new-app.pid", work / "installer-arguments"
     package = work / "zub-0.2.0"
     package.write_text(
-        "#!/bin/sh\n"
+        "#!/bin/sh\nset -e\n"
         f"printf '%s\\n' \"$@\" > '{arguments_file}'\n"
+        "while kill -0 $PPID 2>/dev/null; do sleep 0.1; done\n"
+        f"echo '{INSTALLER_LINE}' >&2\n"
         f"echo $$ > '{new_pid_file}'\n"
         f"exec '{Path(session.app_path).resolve()}' --started-by-installer\n")
     subprocess.run(["minisign", "-S", "-s", key / "key.sec", "-m", package, "-x",
@@ -170,6 +178,7 @@ def update(session, options):
                                lambda: new_pid_file.exists() and new_pid_file.read_text().strip()))
         expect(arguments_file.read_text().splitlines() == ["--passive"],
                f"installer arguments: {arguments_file.read_text()!r}")
+        expect(INSTALLER_LINE in stderr_lines(app), f"the app wrote {stderr_lines(app)}")
 
         # The new app took the single-instance lock and the tray rather than handing over.
         item = session.tray(new_pid)
@@ -190,15 +199,34 @@ def update(session, options):
         server.close()
 
 
+# A line GLib's default writer wrote for a warning, a message or a note, which names the process
+# and its id, "process" standing for a program without a name:
+# "(process:42): libsoup-WARNING **: 10:00:00.000: Can't open …".
+LIBRARY_NOTE = re.compile(
+    r"^(\*\* )?\([^()]*:([0-9]+)\): ([^ ]+-)?(WARNING \*\*|Message|INFO|DEBUG): ")
+
+
+def helper_notes(process):
+    """The library warnings and notes that processes other than the app itself, such as WebKit's
+    helpers, wrote on its standard error."""
+    notes = (LIBRARY_NOTE.match(line) for line in stderr_lines(process))
+    return [note.string for note in notes if note and int(note.group(2)) != process.pid]
+
+
 def expect_own_lines_only(process):
-    """Standard error holds the app's own "[zub] " lines, no library's warnings."""
+    """Standard error holds the app's own "[zub] " lines and no library's warnings but those its
+    helper processes write themselves."""
     lines = stderr_lines(process)
-    expect(all(line.startswith("[zub] ") for line in lines), f"standard error: {lines}")
+    helpers = helper_notes(process)
+    expect(all(line.startswith("[zub] ") or line in helpers for line in lines),
+           f"standard error: {lines}")
 
 
 def expect_in_debug_log(process, part):
-    lines = [line for line in process.debug_log.read_text().splitlines() if part in line]
-    expect(lines, f"nothing with {part!r} in the debug log")
+    """The app itself logged a line with the part, which reached GLib's debug log."""
+    lines = [line for line in process.debug_log.read_text().splitlines()
+             if part in line and f":{process.pid}): " in line]
+    expect(lines, f"nothing with {part!r} from the app in the debug log")
 
 
 def pair_by_address(session, pages, zub):
@@ -450,15 +478,16 @@ def no_session_bus(session, options):
 
 
 def read_only_data_folder(session, options):
-    """libsoup, in WebKit's network process, cannot keep its cookies: it says so in the debug log."""
+    """libsoup, in WebKit's network process, cannot keep its cookies: that helper says so on the
+    app's standard error, and the app itself puts no library warning there."""
     folder = str(session.data_folder)
     session.data_folder.mkdir(parents=True)
     for mount in (["--bind", folder, folder], ["-o", "remount,bind,ro", folder]):
         subprocess.run(["mount", *mount], check=True)
     app = session.start_app(environment={"G_MESSAGES_DEBUG": "all"})
     Pages(app.pid).find("heading", name="Welcome to Zub")
-    wait_for("libsoup's warning in the debug log",
-             lambda: "libsoup-WARNING" in app.debug_log.read_text(), 10.0)
+    wait_for("libsoup's warning from the network process",
+             lambda: any("libsoup-WARNING" in line for line in helper_notes(app)), 10.0)
     session.tray(app.pid).choose("Quit Zub")
     expect(ended(app) == 0, f"Quit ended the app with {app.returncode}")
     expect_own_lines_only(app)

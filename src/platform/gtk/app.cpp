@@ -395,8 +395,7 @@ Builder& Builder::window_event_handler(WindowEventHandler handler) {
 
 std::expected<std::unique_ptr<App>, std::string> Builder::build(manifest::AppContext context) {
   auto renderer = choose_renderer();
-  // Not being able to sort the helpers' lines is no reason not to start: they stay as they are.
-  (void)send_library_warnings_to_debug_log();
+  send_library_warnings_to_debug_log();
   set_loop_thread();
   g_set_application_name(context.config.product_name.c_str());
   const std::string identifier = context.config.identifier;

@@ -10,7 +10,7 @@ import "./index.css";
 
 if (root === null || firstView === undefined) throw new Error("index.html has no #root.");
 const client = createQueryClient();
-takeFirstView(client, firstView);
+takeFirstView(firstView);
 
 createRoot(root).render(
   <StrictMode>

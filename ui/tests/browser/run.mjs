@@ -371,10 +371,18 @@ async function main() {
   const { script, style } = checkBuild();
   const served = await serveDist(dist, ["/index.html", `/assets/${script}`, `/assets/${style}`], `/assets/${script}`);
   origin = served.origin;
-  const profile = mkdtempSync(join(tmpdir(), "zub-ui-chromium-"));
+  // Chromium's home of its own: it keeps its crash reports and settings under the home, not the profile.
+  const home = mkdtempSync(join(tmpdir(), "zub-ui-chromium-"));
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, "config"),
+    XDG_CACHE_HOME: join(home, "cache"),
+  };
   try {
-    context = await chromium.launchPersistentContext(profile, {
+    context = await chromium.launchPersistentContext(join(home, "profile"), {
       executablePath: "/usr/bin/chromium",
+      env,
       headless: true,
       args: [
         "--headless",
@@ -402,7 +410,7 @@ async function main() {
   } finally {
     await context?.close();
     served.server.close();
-    rmSync(profile, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true });
   }
 }
 

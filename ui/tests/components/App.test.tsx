@@ -67,15 +67,16 @@ describe("App", () => {
     expect(await screen.findByRole("heading", { name: "Can't reach Zub" })).toBeVisible();
   });
 
+  const setVisibility = (state: DocumentVisibilityState) => {
+    Object.defineProperty(document, "visibilityState", { value: state, configurable: true });
+    document.dispatchEvent(new Event("visibilitychange", { bubbles: true }));
+  };
+
   it("makes no calls while the document is hidden and asks at once when it is visible again", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     const { calls } = installShell({ view: setupView(), handlers: {} });
     renderApp();
     await screen.findByRole("heading", { name: "Welcome to Zub" });
-    const setVisibility = (state: DocumentVisibilityState) => {
-      Object.defineProperty(document, "visibilityState", { value: state, configurable: true });
-      document.dispatchEvent(new Event("visibilitychange", { bubbles: true }));
-    };
     try {
       setVisibility("hidden");
       const before = calls("view").length;
@@ -84,6 +85,24 @@ describe("App", () => {
 
       setVisibility("visible");
       await act(() => vi.advanceTimersByTimeAsync(10));
+      expect(calls("view").length).toBe(before + 1);
+    } finally {
+      Reflect.deleteProperty(document, "visibilityState");
+    }
+  });
+
+  it("asks at once when the document is visible again, however young the last answer", async () => {
+    // The clock is held, so the last answer is not a moment old when the document comes back.
+    vi.useFakeTimers({ toFake: ["setInterval", "Date"] });
+    const { calls } = installShell({ view: setupView(), handlers: {} });
+    renderApp();
+    await screen.findByRole("heading", { name: "Welcome to Zub" });
+    const before = calls("view").length;
+    try {
+      await act(async () => {
+        setVisibility("hidden");
+        setVisibility("visible");
+      });
       expect(calls("view").length).toBe(before + 1);
     } finally {
       Reflect.deleteProperty(document, "visibilityState");

@@ -15,8 +15,8 @@ describe("bootstrap", () => {
   });
 
   it("renders the app into #root with the view it asked for at its start", async () => {
-    // No poll comes due and no answer ages however slowly the page renders here.
-    vi.useFakeTimers({ toFake: ["setInterval", "Date"] });
+    // No poll comes due however slowly the page renders here.
+    vi.useFakeTimers({ toFake: ["setInterval"] });
     document.body.innerHTML = '<div id="root"></div>';
     const { invoke } = installShell({ view: setupView(), handlers: {} });
     await import("../../src/main");

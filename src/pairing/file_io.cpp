@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "runtime/unique_fd.hpp"
@@ -18,8 +19,8 @@ std::error_code last_error() {
 
 }  // namespace
 
-std::expected<std::optional<std::string>, std::error_code> read_whole_file(
-    const std::filesystem::path& path) {
+std::expected<std::optional<std::string>, std::error_code> read_file(
+    const std::filesystem::path& path, std::size_t limit) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::nullopt;
@@ -27,15 +28,16 @@ std::expected<std::optional<std::string>, std::error_code> read_whole_file(
   }
   std::string bytes;
   char buffer[8192];
-  for (;;) {
-    const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
-    if (count == 0) return bytes;
+  while (bytes.size() < limit) {
+    const ssize_t count = ::read(fd.get(), buffer, std::min(sizeof buffer, limit - bytes.size()));
+    if (count == 0) break;
     if (count < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(last_error());
     }
     bytes.append(buffer, static_cast<std::size_t>(count));
   }
+  return bytes;
 }
 
 std::expected<void, std::error_code> replace_file(const std::filesystem::path& target,

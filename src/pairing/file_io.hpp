@@ -1,6 +1,7 @@
-// Whole-file reads and durable replacement, with the system's error texts.
+// Bounded file reads and durable replacement, with the system's error texts.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -10,9 +11,9 @@
 
 namespace zub::pairing {
 
-// The file's bytes; none when it does not exist.
-[[nodiscard]] std::expected<std::optional<std::string>, std::error_code> read_whole_file(
-    const std::filesystem::path& path);
+// The file's bytes, or its first limit bytes when it is longer; none when it does not exist.
+[[nodiscard]] std::expected<std::optional<std::string>, std::error_code> read_file(
+    const std::filesystem::path& path, std::size_t limit);
 
 // Writes bytes to temporary (created or emptied), flushes it to the disk, renames it over
 // target and flushes the folder, so that target holds either its old or its new content. The

@@ -47,7 +47,7 @@ std::expected<SavedZub, std::string> from_object(const Json& object) {
 }  // namespace
 
 std::expected<std::optional<SavedZub>, std::string> read_pairing(std::string_view text) {
-  auto value = json::read_occurrences(text);
+  auto value = json::read_occurrences(text, {.max_bytes = kMaxPairingFileBytes});
   if (!value) return std::unexpected(value.error());
   if (value->is_null()) return std::nullopt;
   std::expected<SavedZub, std::string> zub =
@@ -63,7 +63,9 @@ std::expected<std::optional<SavedZub>, std::string> read_pairing(std::string_vie
 }
 
 std::expected<std::optional<SavedZub>, std::string> load_zub(const std::filesystem::path& path) {
-  auto text = read_whole_file(path);
+  // One byte more than the reader takes, so that a longer file is refused as too long rather
+  // than read cut short.
+  auto text = read_file(path, kMaxPairingFileBytes + 1);
   if (!text) return std::unexpected(path.string() + ": " + text.error().message());
   if (!*text) return std::nullopt;
   auto zub = read_pairing(**text);

@@ -1,6 +1,7 @@
 // The pairing with one Zub, as kept in "zub.json".
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -9,6 +10,10 @@
 #include <vector>
 
 namespace zub::pairing {
+
+// Far above any real pairing file (a key and a few addresses); a longer one is refused without
+// being read whole.
+inline constexpr std::size_t kMaxPairingFileBytes = 1024 * 1024;
 
 struct SavedZub {
   std::string key;
@@ -22,7 +27,8 @@ struct SavedZub {
 [[nodiscard]] std::expected<std::optional<SavedZub>, std::string> load_zub(
     const std::filesystem::path& path);
 
-// The pairing that the file's text holds: none for null.
+// The pairing that the file's text holds: none for null. Text longer than kMaxPairingFileBytes
+// is refused.
 [[nodiscard]] std::expected<std::optional<SavedZub>, std::string> read_pairing(
     std::string_view text);
 

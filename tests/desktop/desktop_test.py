@@ -11,6 +11,7 @@ import json
 import os
 import re
 import signal
+import socket
 import ssl
 import subprocess
 import sys
@@ -542,6 +543,39 @@ def long_runtime_folder(session, options):
     expect(ended(again) == 0, f"Quit ended the app with {again.returncode}")
 
 
+def runtime_folder_of_another_user(session, options):
+    """Another user made the app's runtime folder, holds its lock and listens on its socket: the
+    launch does not hand itself over but shows its window, and says so once."""
+    folder = session.home / "runtime" / IDENTIFIER
+    folder.mkdir(mode=0o700)
+    lock = open(folder / "instance.lock", "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    listener.bind(str(folder / "instance.socket"))
+    listener.listen()
+    listener.setblocking(False)
+    for path in (folder, folder / "instance.lock", folder / "instance.socket"):
+        os.chown(path, 65534, 65534)
+
+    app = session.start_app()
+    Pages(app.pid).find("heading", name="Welcome to Zub")
+    session.screen.window("Zub")
+    session.screen.screenshot("1-own-window")
+    lines = stderr_lines(app)
+    expect(lines == [f"[zub] {folder} belongs to user 65534: starting without single-instance "
+                     "hand-over"], f"standard error: {lines}")
+    try:
+        listener.accept()
+        handed = True
+    except BlockingIOError:
+        handed = False
+    expect(not handed, "the launch was handed to the other user's listener")
+    session.tray(app.pid).choose("Quit Zub")
+    expect(ended(app) == 0, f"Quit ended the app with {app.returncode}")
+    listener.close()
+    lock.close()
+
+
 def corrupt_pairing_file(session, options):
     """A pairing file that does not parse stops the start: 101, one line, nothing shown."""
     session.data_folder.mkdir(parents=True)
@@ -593,4 +627,5 @@ if __name__ == "__main__":
           "frames": frames, "screen_reader": screen_reader, "no_tray_host": no_tray_host,
           "no_session_bus": no_session_bus, "read_only_data_folder": read_only_data_folder,
           "signals": signals,
-          "long_runtime_folder": long_runtime_folder, "update": update})
+          "long_runtime_folder": long_runtime_folder,
+          "runtime_folder_of_another_user": runtime_folder_of_another_user, "update": update})

@@ -4,12 +4,15 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
+#include <variant>
 
 #include "support/temp_folder.hpp"
 
@@ -17,6 +20,19 @@ namespace zub::platform::gtk {
 namespace {
 
 namespace fs = std::filesystem;
+
+using Claimed = std::expected<Claim, std::string>;
+
+// The guard of a claim that made this process the first instance; null for any other outcome.
+const SingleInstance* guard(const Claimed& claim) {
+  if (!claim) return nullptr;
+  const auto* first = std::get_if<std::unique_ptr<SingleInstance>>(&*claim);
+  return first ? first->get() : nullptr;
+}
+
+bool handed_over(const Claimed& claim) {
+  return claim && std::holds_alternative<HandedOver>(*claim);
+}
 
 class SingleInstanceTest : public ::testing::Test {
  protected:
@@ -43,14 +59,14 @@ class SingleInstanceTest : public ::testing::Test {
 TEST_F(SingleInstanceTest, ALaterLaunchHandsItsLaunchToTheFirst) {
   auto first = SingleInstance::claim(folder_, {{"zub-desktop"}, "/home/a"}, record());
   ASSERT_TRUE(first.has_value()) << first.error();
-  ASSERT_NE(*first, nullptr);
+  ASSERT_NE(guard(first), nullptr);
   EXPECT_EQ(fs::status(folder_).permissions() & fs::perms::all, fs::perms::owner_all);
 
   const Launch later{{"zub-desktop", "--flag", "\xc3\xbc value"}, "/home/b"};
   for (int i = 0; i < 2; ++i) {
     auto second = SingleInstance::claim(folder_, later, [](Launch) { FAIL(); });
     ASSERT_TRUE(second.has_value()) << second.error();
-    EXPECT_EQ(*second, nullptr);
+    EXPECT_TRUE(handed_over(second));
   }
   wait_for_launches(2);
   EXPECT_EQ(received_, (std::vector<Launch>{later, later}));
@@ -59,15 +75,15 @@ TEST_F(SingleInstanceTest, ALaterLaunchHandsItsLaunchToTheFirst) {
 TEST_F(SingleInstanceTest, TheNextStartAfterTheFirstEndedIsFirstAgain) {
   {
     auto first = SingleInstance::claim(folder_, {{"a"}, "/"}, record());
-    ASSERT_TRUE(first.has_value() && *first);
+    ASSERT_NE(guard(first), nullptr);
   }
   // A socket file left behind by an instance that ended does not stand in the way.
   ASSERT_TRUE(fs::exists(folder_ / "instance.socket"));
   auto again = SingleInstance::claim(folder_, {{"b"}, "/"}, record());
   ASSERT_TRUE(again.has_value()) << again.error();
-  ASSERT_NE(*again, nullptr);
+  ASSERT_NE(guard(again), nullptr);
   auto later = SingleInstance::claim(folder_, {{"c"}, "/x"}, [](Launch) { FAIL(); });
-  ASSERT_TRUE(later.has_value() && *later == nullptr);
+  ASSERT_TRUE(handed_over(later));
   wait_for_launches(1);
   EXPECT_EQ(received_, (std::vector<Launch>{{{"c"}, "/x"}}));
 }
@@ -79,28 +95,84 @@ TEST_F(SingleInstanceTest, AFolderOfAnyLengthHoldsItsSocket) {
   {
     auto first = SingleInstance::claim(folder, {{"a"}, "/"}, record());
     ASSERT_TRUE(first.has_value()) << first.error();
-    ASSERT_NE(*first, nullptr);
+    ASSERT_NE(guard(first), nullptr);
     EXPECT_TRUE(fs::is_socket(folder / "instance.socket"));
     auto later = SingleInstance::claim(folder, {{"b"}, "/x"}, [](Launch) { FAIL(); });
     ASSERT_TRUE(later.has_value()) << later.error();
-    EXPECT_EQ(*later, nullptr);
+    EXPECT_TRUE(handed_over(later));
     wait_for_launches(1);
   }
   EXPECT_EQ(received_, (std::vector<Launch>{{{"b"}, "/x"}}));
   // The socket left behind, as by an instance that was killed, does not stop the next start.
   auto again = SingleInstance::claim(folder, {{"c"}, "/"}, record());
   ASSERT_TRUE(again.has_value()) << again.error();
-  EXPECT_NE(*again, nullptr);
+  EXPECT_NE(guard(again), nullptr);
 }
 
 TEST_F(SingleInstanceTest, AnInstanceThatNeverAnswersIsAFailure) {
-  fs::create_directories(folder_);
+  ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0);
   const int lock = open((folder_ / "instance.lock").c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_EQ(flock(lock, LOCK_EX), 0);
   auto claim = SingleInstance::claim(folder_, {{"a"}, "/"}, record());
   close(lock);
   ASSERT_FALSE(claim.has_value());
   EXPECT_TRUE(claim.error().starts_with("Zub is running but did not answer")) << claim.error();
+}
+
+TEST_F(SingleInstanceTest, AFolderNotTheUsersAloneIsNotUsed) {
+  // Each case turns a first instance's folder into one that someone else could have made or
+  // reached into, and gives the path a later launch finds there.
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path&)> spoil;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"another user's",
+       [](const fs::path& folder) {
+         EXPECT_EQ(chown(folder.c_str(), 65534, 65534), 0) << "changing the owner needs root";
+         return folder;
+       },
+       " belongs to user 65534"},
+      {"open to all",
+       [](const fs::path& folder) {
+         fs::permissions(folder, fs::perms::all);
+         return folder;
+       },
+       " is open to other users (mode 0777)"},
+      {"group-readable",
+       [](const fs::path& folder) {
+         fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read);
+         return folder;
+       },
+       " is open to other users (mode 0740)"},
+      {"a link to a private folder",
+       [](const fs::path& folder) {
+         const auto link = fs::path(folder) += "-link";
+         fs::create_directory_symlink(folder, link);
+         return link;
+       },
+       " is not a folder"},
+      {"a file",
+       [](const fs::path& folder) {
+         const auto file = fs::path(folder) += "-file";
+         std::ofstream(file) << "";
+         return file;
+       },
+       " is not a folder"},
+  };
+  for (const auto& [name, spoil, reason] : cases) {
+    SCOPED_TRACE(name);
+    const auto folder = temp_.path() / name;
+    auto first = SingleInstance::claim(folder, {{"a"}, "/"}, record());
+    ASSERT_NE(guard(first), nullptr);
+    const auto found = spoil(folder);
+    auto later = SingleInstance::claim(found, {{"b"}, "/x"}, [](Launch) { FAIL(); });
+    ASSERT_TRUE(later.has_value()) << later.error();
+    const auto* alone = std::get_if<NoSingleInstance>(&*later);
+    ASSERT_NE(alone, nullptr) << "the launch was handed over";
+    EXPECT_EQ(alone->reason, found.string() + reason);
+  }
 }
 
 TEST(ThisLaunch, IsThisProcesssArgumentsAndFolder) {

@@ -97,6 +97,27 @@ TEST(ReadWindowStates, NumbersOutOfRangeAndRepeatsAreNoRecord) {
   }
 }
 
+TEST_F(WindowStateFile, AFileLongerThanTheBoundHoldsNoRecord) {
+  // A good record with a passed-over member whose string makes the file exactly so long.
+  const std::string start = R"({"main": {"x": 1, "y": 2, "width": 300, "height": 400,)"
+                            R"( "maximized": false, "decorated": true, "fullscreen": false},)"
+                            R"( "passed over": ")";
+  const auto file_of = [&](std::size_t size) {
+    return start + std::string(size - start.size() - 2, 'x') + "\"}";
+  };
+  const WindowState state{1, 2, 300, 400, false, true, false};
+  const std::pair<std::size_t, std::optional<WindowState>> cases[] = {
+      {start.size() + 2, state},
+      {kMaxWindowStateFileBytes, state},
+      {kMaxWindowStateFileBytes + 1, std::nullopt},
+  };
+  for (const auto& [size, expected] : cases) {
+    write(file_of(size));
+    ASSERT_EQ(fs::file_size(file()), size);
+    EXPECT_EQ(WindowStates(file()).get("main"), expected) << size << " bytes";
+  }
+}
+
 TEST_F(WindowStateFile, AGoodEntryIsReadBesideABadOne) {
   write(R"({"main": {"x": 1, "y": 2, "width": 300, "height": 400, "maximized": false,)"
         R"( "decorated": true, "fullscreen": false, "visible": false}, "addresses": []})");

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "pairing/saved_zub.hpp"
 #include "support/temp_folder.hpp"
@@ -112,6 +114,34 @@ TEST_F(PairingFile, RefusesEverythingElse) {
     write(text);
     const auto loaded = load_zub(path());
     EXPECT_FALSE(loaded) << '"' << text << '"';
+  }
+}
+
+TEST_F(PairingFile, AFileLongerThanTheBoundIsRefusedAsTooLong) {
+  // A pairing with a passed-over member whose string makes the file exactly so long.
+  const std::string start =
+      R"({"key":")" + kKey + R"(","addresses":["https://box.example"],"passed over":")";
+  const auto file_of = [&](std::size_t size) {
+    return start + std::string(size - start.size() - 2, 'x') + "\"}";
+  };
+  const SavedZub zub{kKey, {"https://box.example"}, std::nullopt};
+  const std::pair<std::size_t, bool> cases[] = {
+      {start.size() + 2, true},
+      {kMaxPairingFileBytes, true},
+      {kMaxPairingFileBytes + 1, false},
+  };
+  for (const auto& [size, read] : cases) {
+    write(file_of(size));
+    ASSERT_EQ(fs::file_size(path()), size);
+    const auto loaded = load_zub(path());
+    if (read) {
+      ASSERT_TRUE(loaded) << size << ": " << loaded.error();
+      EXPECT_EQ(*loaded, zub);
+    } else {
+      ASSERT_FALSE(loaded) << size;
+      EXPECT_EQ(loaded.error(), path().string() + ": the text is longer than " +
+                                    std::to_string(kMaxPairingFileBytes) + " bytes");
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <thread>
+#include <variant>
 
 #include "platform/gtk/asset_scheme.hpp"
 #include "platform/gtk/cookies.hpp"
@@ -26,6 +27,7 @@
 #include "platform/gtk/web_window.hpp"
 #include "platform/gtk/window_state.hpp"
 #include "platform/start_failure.hpp"
+#include "runtime/log.hpp"
 
 namespace zub::platform::gtk {
 namespace {
@@ -404,13 +406,16 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(manifest::AppCon
                                       std::move(handlers_), std::move(renderer));
   if (single_instance) {
     const auto folder = std::filesystem::path(g_get_user_runtime_dir()) / identifier;
-    auto instance = SingleInstance::claim(
+    auto claim = SingleInstance::claim(
         folder, SingleInstance::this_launch(),
         [app = app.get()](Launch launch) { app->second_instance(std::move(launch)); });
-    if (!instance) return std::unexpected(instance.error());
-    // Another instance runs and has the launch now.
-    if (!*instance) end_process(0);
-    app->attach(std::move(*instance));
+    if (!claim) return std::unexpected(claim.error());
+    if (std::holds_alternative<HandedOver>(*claim)) end_process(0);
+    if (const auto* alone = std::get_if<NoSingleInstance>(&*claim)) {
+      runtime::log_line(alone->reason + ": starting without single-instance hand-over");
+    } else {
+      app->attach(std::get<std::unique_ptr<SingleInstance>>(std::move(*claim)));
+    }
   }
   if (auto started = app->start_gtk(); !started) return std::unexpected(started.error());
   return app;

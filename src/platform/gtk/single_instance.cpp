@@ -4,8 +4,11 @@
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <system_error>
@@ -50,6 +53,30 @@ std::optional<Launch> launch_of(std::string_view text) {
 }
 
 constexpr const char* kSocketName = "instance.socket";
+constexpr const char* kLockName = "instance.lock";
+
+std::string system_text(int error) {
+  return std::system_category().message(error);
+}
+
+// Why the open folder is not this user's alone; none when it is. Anyone else who can reach into
+// it could hold the lock and listen on the socket, and so be handed every launch.
+std::optional<std::string> not_private(const runtime::UniqueFd& folder,
+                                       const std::filesystem::path& path) {
+  struct stat status {};
+  if (fstat(folder.get(), &status) != 0) {
+    return path.string() + " cannot be checked: " + system_text(errno);
+  }
+  if (status.st_uid != geteuid()) {
+    return path.string() + " belongs to user " + std::to_string(status.st_uid);
+  }
+  if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    char mode[8] = {};
+    std::to_chars(mode, mode + sizeof mode - 1, status.st_mode & 07777, 8);
+    return path.string() + " is open to other users (mode 0" + mode + ")";
+  }
+  return std::nullopt;
+}
 
 // A socket's path may be at most 107 bytes long, and a longer one is cut short without a word.
 // Reached through the open folder, the path is short whatever the folder's own length, and the
@@ -129,34 +156,44 @@ Launch SingleInstance::this_launch() {
   return launch;
 }
 
-std::expected<std::unique_ptr<SingleInstance>, std::string> SingleInstance::claim(
-    const std::filesystem::path& folder, const Launch& launch, LaunchHandler handler) {
-  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
-    return std::unexpected("cannot make " + folder.string() + ": " +
-                           std::system_category().message(errno));
+std::expected<Claim, std::string> SingleInstance::claim(const std::filesystem::path& folder,
+                                                        const Launch& launch,
+                                                        LaunchHandler handler) {
+  const auto parent = folder.parent_path();
+  if (!parent.empty() && g_mkdir_with_parents(parent.c_str(), 0700) != 0) {
+    return std::unexpected("cannot make " + parent.string() + ": " + system_text(errno));
   }
-  const runtime::UniqueFd opened_folder(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return std::unexpected("cannot make " + folder.string() + ": " + system_text(errno));
+  }
+  // Opened as itself, never through a link, and from here on reached only through this
+  // descriptor, so that the folder that was checked is the one used.
+  const runtime::UniqueFd opened_folder(
+      open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (opened_folder.get() < 0) {
-    return std::unexpected("cannot open " + folder.string() + ": " +
-                           std::system_category().message(errno));
+    if (errno == ELOOP || errno == ENOTDIR) {
+      return NoSingleInstance{folder.string() + " is not a folder"};
+    }
+    return std::unexpected("cannot open " + folder.string() + ": " + system_text(errno));
   }
-  const auto lock_path = folder / "instance.lock";
+  if (auto reason = not_private(opened_folder, folder)) return NoSingleInstance{std::move(*reason)};
+
+  const auto lock_path = folder / kLockName;
   const auto socket = socket_path(opened_folder);
-  const int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int lock =
+      openat(opened_folder.get(), kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (lock < 0) {
-    return std::unexpected("cannot open " + lock_path.string() + ": " +
-                           std::system_category().message(errno));
+    return std::unexpected("cannot open " + lock_path.string() + ": " + system_text(errno));
   }
   if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
     const int why = errno;
     close(lock);
     if (why != EWOULDBLOCK) {
-      return std::unexpected("cannot lock " + lock_path.string() + ": " +
-                             std::system_category().message(why));
+      return std::unexpected("cannot lock " + lock_path.string() + ": " + system_text(why));
     }
     auto handed = hand_over(socket, launch);
     if (!handed) return std::unexpected("Zub is running but did not answer: " + handed.error());
-    return nullptr;
+    return HandedOver{};
   }
 
   // The lock is ours, so a socket file left there belongs to an instance that has ended.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace zub::platform::gtk {
@@ -23,6 +24,20 @@ struct Launch {
 // Called on the event-loop thread of the first instance for each later launch.
 using LaunchHandler = std::function<void(Launch)>;
 
+class SingleInstance;
+
+// Another instance runs and has this launch now.
+struct HandedOver {};
+
+// The folder is not this user's alone, so whoever made it could hold the lock and take the
+// launch: the process runs on its own, neither handing over nor listening.
+struct NoSingleInstance {
+  std::string reason;
+};
+
+// The guard, when this process is the first instance, or why it is not.
+using Claim = std::variant<std::unique_ptr<SingleInstance>, HandedOver, NoSingleInstance>;
+
 class SingleInstance {
  public:
   SingleInstance(const SingleInstance&) = delete;
@@ -33,10 +48,11 @@ class SingleInstance {
   // directory.
   static Launch this_launch();
 
-  // The guard when this process is the first instance; none once the launch was handed over to
-  // the running one. The folder is made, private to the user, when missing.
-  [[nodiscard]] static std::expected<std::unique_ptr<SingleInstance>, std::string> claim(
-      const std::filesystem::path& folder, const Launch& launch, LaunchHandler handler);
+  // The folder is made, private to the user, when missing. It is used only when it is a real
+  // folder (not a link), owned by this user, with no access for group or others.
+  [[nodiscard]] static std::expected<Claim, std::string> claim(const std::filesystem::path& folder,
+                                                               const Launch& launch,
+                                                               LaunchHandler handler);
 
  private:
   struct Listener;

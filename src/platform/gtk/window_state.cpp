@@ -1,7 +1,6 @@
 #include "platform/gtk/window_state.hpp"
 
 #include <fstream>
-#include <sstream>
 
 #include "json/strict_json.hpp"
 
@@ -49,7 +48,7 @@ std::optional<WindowState> state_of(const Json& entry) {
 
 std::map<std::string, WindowState, std::less<>> read_window_states(std::string_view text) {
   std::map<std::string, WindowState, std::less<>> states;
-  const auto document = json::read_occurrences(text);
+  const auto document = json::read_occurrences(text, {.max_bytes = kMaxWindowStateFileBytes});
   if (!document || !document->is_object()) return states;
   for (const auto& [label, occurrences] : document->items()) {
     if (occurrences.size() != 1) continue;  // a label given twice names no one state
@@ -61,9 +60,12 @@ std::map<std::string, WindowState, std::less<>> read_window_states(std::string_v
 WindowStates::WindowStates(std::filesystem::path file) : file_(std::move(file)) {
   std::ifstream in(file_, std::ios::binary);
   if (!in) return;
-  std::stringstream text;
-  text << in.rdbuf();
-  states_ = read_window_states(text.str());
+  // One byte more than the reader takes, so that a longer file is refused rather than read cut
+  // short.
+  std::string text(kMaxWindowStateFileBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  states_ = read_window_states(text);
 }
 
 std::optional<WindowState> WindowStates::get(std::string_view label) const {

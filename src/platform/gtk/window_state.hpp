@@ -3,6 +3,7 @@
 // a window is always shown when it is built.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <map>
@@ -12,6 +13,10 @@
 #include <string_view>
 
 namespace zub::platform::gtk {
+
+// Far above any real record (a few windows); a longer file is refused without being read
+// whole.
+inline constexpr std::size_t kMaxWindowStateFileBytes = 1024 * 1024;
 
 struct WindowState {
   // The window's position and inner size while neither maximised nor full screen.
@@ -27,7 +32,8 @@ struct WindowState {
 };
 
 // The records of the file's text by label; an entry of the wrong shape, a number out of range
-// or a label given twice is no record, and text that is not JSON holds none.
+// or a label given twice is no record, and text that is not JSON, or is longer than
+// kMaxWindowStateFileBytes, holds none.
 std::map<std::string, WindowState, std::less<>> read_window_states(std::string_view text);
 
 // Shared by the event loop, which records, and the exit, which may save from another thread.

@@ -281,16 +281,29 @@ def pairing(session, options):
     pages.text_containing("This app tries them from the top", frame="Zub's addresses")
     screen.screenshot("6-own-page-answered")
 
-    # Links: a page of the saved address never opens outside the app and no window opens for
-    # it; another site opens with the system's handler while the window stays where it is.
+    # Links and window.open: a page of the saved address never opens outside the app and no
+    # window opens for it; another site opens with the system's handler, once, while the window
+    # stays where it is. A window the script asked for without a click opens nowhere.
+    def opens(click, url):
+        before = len(session.opened())
+        click()
+        wait_for(f"{url} opened outside", lambda: len(session.opened()) > before, 10.0)
+        expect(session.opened()[before:] == [url], f"opened: {session.opened()}")
+
     pages.find("link", name="This Zub in a new window").queryAction().doAction(0)
-    pages.find("link", name="Another site").queryAction().doAction(0)
-    wait_for("the link opened outside", session.opened, 10.0)
-    expect(session.opened() == ["https://example.com/page"], f"opened: {session.opened()}")
+    pages.press("This Zub in a new window by script")
+    opens(lambda: pages.find("link", name="Another site").queryAction().doAction(0),
+          "https://example.com/page")
+    opens(lambda: pages.press("Another site in a new window by script"),
+          "https://example.com/by-script")
+    opens(lambda: pages.press("Another site from a frame"), "https://example.com/from-frame")
     # What the app set for its own WebKit stays with it.
     expect(session.opener_webkit_settings() == [],
            f"the opener got: {session.opener_webkit_settings()}")
     pages.text_containing("Answer view: Command view not allowed by ACL")
+    expect(session.opened() == ["https://example.com/page", "https://example.com/by-script",
+                                "https://example.com/from-frame"],
+           f"opened: {session.opened()}")
     expect(screen.windows("Zub") == [screen.window("Zub")], "another window opened")
     expect(app.poll() is None, "the app ended")
 

@@ -80,6 +80,7 @@ WebWindow::WebWindow(WindowOptions options, const WindowServices& services, WebK
       WEBKIT_TYPE_WEB_VIEW, "web-context", services_.web_context, "settings", services_.settings,
       "user-content-manager", content_.get(), "related-view", related, nullptr))));
   g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_.get(), "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
   // The web process starts with the view; the page goes to it before the window is put
   // together, so that both proceed at once.
@@ -219,9 +220,8 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    // A page never gets a window of its own.
-    const auto url = url::Url::parse(uri ? uri : "");
-    if (url && self->options_.on_new_window) self->options_.on_new_window(*url);
+    // Ignored, so that WebKit does not go on to ask for the window through "create" as well.
+    self->ask_for_window(uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -235,6 +235,19 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     webkit_policy_decision_ignore(decision);
   }
   return TRUE;
+}
+
+// A script's window.open asks here, with no policy decision before it.
+GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  static_cast<const WebWindow*>(data)->ask_for_window(
+      webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  return nullptr;
+}
+
+void WebWindow::ask_for_window(const char* uri) const {
+  // A page never gets a window of its own.
+  const auto url = url::Url::parse(uri ? uri : "");
+  if (url && options_.on_new_window) options_.on_new_window(*url);
 }
 
 gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,

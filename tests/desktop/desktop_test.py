@@ -362,6 +362,9 @@ def lifecycle(session, options):
     item.choose("Zub's addresses\u2026")
     again = screen.window("Zub's addresses")
     expect(again != addresses, "the addresses window came back instead of a new one")
+    # Built beside the app's own page, it shares that page's web process as WebKit allows.
+    expect(not any("CRITICAL" in line for line in stderr_lines(app)),
+           f"standard error: {stderr_lines(app)}")
 
     item.choose("Quit Zub")
     expect(ended(app) == 0, f"Quit ended the app with {app.returncode}")

@@ -76,9 +76,14 @@ WebWindow::WebWindow(WindowOptions options, const WindowServices& services, WebK
       services_(services),
       content_(adopt(webkit_user_content_manager_new())) {
   add_scripts();
-  view_ = adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", services_.web_context, "settings", services_.settings,
-      "user-content-manager", content_.get(), "related-view", related, nullptr))));
+  // A related view brings its web context, the one all windows share; WebKit takes no other
+  // with it.
+  gpointer view =
+      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+                             services_.settings, "user-content-manager", content_.get(), nullptr)
+              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", services_.web_context, "settings",
+                             services_.settings, "user-content-manager", content_.get(), nullptr);
+  view_ = adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
   g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_.get(), "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);

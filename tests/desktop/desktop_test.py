@@ -390,6 +390,14 @@ def frames(session, options):
     expect(app.poll() is None, "the app ended")
 
 
+def web_window(session, options):
+    """The real window's own tests (web_window_test.cpp), on this desktop and in its home."""
+    done = subprocess.run([options["--window-test"]], env=session.environment,
+                          capture_output=True, text=True)
+    (session.out_dir / "window-test.txt").write_text(done.stdout + done.stderr)
+    expect(done.returncode == 0, f"the window test failed:\n{done.stdout}{done.stderr}")
+
+
 def screen_reader(session, options):
     """The address list is a list; the fingerprint and the waiting screen's status are read."""
     zub, app, pages = paired_app(session, options)
@@ -577,7 +585,7 @@ def window_state(session, options):
 if __name__ == "__main__":
     main({"pairing": pairing, "lifecycle": lifecycle,
           "corrupt_pairing_file": corrupt_pairing_file, "window_state": window_state,
-          "frames": frames, "screen_reader": screen_reader, "no_tray_host": no_tray_host,
+          "frames": frames, "web_window": web_window, "screen_reader": screen_reader, "no_tray_host": no_tray_host,
           "no_session_bus": no_session_bus, "read_only_data_folder": read_only_data_folder,
           "signals": signals,
           "long_runtime_folder": long_runtime_folder, "update": update})

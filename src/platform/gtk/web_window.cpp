@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "platform/gtk/asset_scheme.hpp"
 #include "platform/gtk/loop.hpp"
@@ -55,6 +56,15 @@ void add_script(WebKitUserContentManager* content, const std::string& source, co
                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
+}
+
+// The page's message whole: a NUL within it stays there for the reader to refuse.
+std::string message_text(JSCValue* value) {
+  if (!jsc_value_is_string(value)) return {};
+  const Bytes bytes(jsc_value_to_string_as_bytes(value));
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+  return data ? std::string(data, size) : std::string();
 }
 
 // Whether some part of the rectangle lies on a monitor, so that a restored window can be seen.
@@ -279,10 +289,9 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value,
   // way to another page this is already the new page's URL, so a call from an app page then
   // leaving it is refused, never the other way round.
   const char* page = webkit_web_view_get_uri(self->view());
-  const Chars text(jsc_value_is_string(value) ? jsc_value_to_string(value) : g_strdup(""));
   handle_message(BridgeWindow{self->options_.label, kHome, self->services_.authority,
                               self->services_.on_command},
-                 page ? page : "", text.get(),
+                 page ? page : "", message_text(value),
                  [responder](std::string answer) { responder->send(std::move(answer)); });
   return TRUE;
 }

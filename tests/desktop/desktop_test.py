@@ -294,6 +294,8 @@ def pairing(session, options):
     pages.press("This Zub in a new window by script")
     opens(lambda: pages.find("link", name="Another site").queryAction().doAction(0),
           "https://example.com/page")
+    opens(lambda: pages.find("link", name="Another site in a new window").queryAction()
+          .doAction(0), "https://example.com/blank")
     opens(lambda: pages.press("Another site in a new window by script"),
           "https://example.com/by-script")
     opens(lambda: pages.press("Another site from a frame"), "https://example.com/from-frame")
@@ -301,8 +303,8 @@ def pairing(session, options):
     expect(session.opener_webkit_settings() == [],
            f"the opener got: {session.opener_webkit_settings()}")
     pages.text_containing("Answer view: Command view not allowed by ACL")
-    expect(session.opened() == ["https://example.com/page", "https://example.com/by-script",
-                                "https://example.com/from-frame"],
+    expect(session.opened() == ["https://example.com/page", "https://example.com/blank",
+                                "https://example.com/by-script", "https://example.com/from-frame"],
            f"opened: {session.opened()}")
     expect(screen.windows("Zub") == [screen.window("Zub")], "another window opened")
     expect(app.poll() is None, "the app ended")

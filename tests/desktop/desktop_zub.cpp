@@ -34,6 +34,7 @@ constexpr std::string_view kBridgePage = R"html(<!doctype html>
 <p id="forget">waiting</p>
 <p><a href="/elsewhere" target="_blank">This Zub in a new window</a></p>
 <p><a href="https://example.com/page">Another site</a></p>
+<p><a href="https://example.com/blank" target="_blank">Another site in a new window</a></p>
 <p><button type="button" onclick="window.open('/by-script')">This Zub in a new window by script</button></p>
 <p><button type="button" onclick="window.open('https://example.com/by-script')">Another site in a new window by script</button></p>
 <iframe title="Frame" srcdoc="<button type=button onclick=&quot;window.open('https://example.com/from-frame')&quot;>Another site from a frame</button>"></iframe>

@@ -310,16 +310,31 @@ def pairing(session, options):
     pages.text_containing("This app tries them from the top", frame="Zub's addresses")
     screen.screenshot("6-own-page-answered")
 
-    # Links: a page of the saved address never opens outside the app and no window opens for
-    # it; another site opens with the system's handler while the window stays where it is.
+    # Links and window.open: a page of the saved address never opens outside the app and no
+    # window opens for it; another site opens with the system's handler, once, while the window
+    # stays where it is. A window the script asked for without a click opens nowhere.
+    def opens(click, url):
+        before = len(session.opened())
+        click()
+        wait_for(f"{url} opened outside", lambda: len(session.opened()) > before, 10.0)
+        expect(session.opened()[before:] == [url], f"opened: {session.opened()}")
+
     pages.find("link", name="This Zub in a new window").queryAction().doAction(0)
-    pages.find("link", name="Another site").queryAction().doAction(0)
-    wait_for("the link opened outside", session.opened, 10.0)
-    expect(session.opened() == ["https://example.com/page"], f"opened: {session.opened()}")
+    pages.press("This Zub in a new window by script")
+    opens(lambda: pages.find("link", name="Another site").queryAction().doAction(0),
+          "https://example.com/page")
+    opens(lambda: pages.find("link", name="Another site in a new window").queryAction()
+          .doAction(0), "https://example.com/blank")
+    opens(lambda: pages.press("Another site in a new window by script"),
+          "https://example.com/by-script")
+    opens(lambda: pages.press("Another site from a frame"), "https://example.com/from-frame")
     # What the app set for its own WebKit stays with it.
     expect(session.opener_webkit_settings() == [],
            f"the opener got: {session.opener_webkit_settings()}")
     pages.text_containing("Answer view: Command view not allowed by ACL")
+    expect(session.opened() == ["https://example.com/page", "https://example.com/blank",
+                                "https://example.com/by-script", "https://example.com/from-frame"],
+           f"opened: {session.opened()}")
     expect(screen.windows("Zub") == [screen.window("Zub")], "another window opened")
     expect(app.poll() is None, "the app ended")
 
@@ -378,6 +393,9 @@ def lifecycle(session, options):
     item.choose("Zub's addresses\u2026")
     again = screen.window("Zub's addresses")
     expect(again != addresses, "the addresses window came back instead of a new one")
+    # Built beside the app's own page, it shares that page's web process as WebKit allows.
+    expect(not any("CRITICAL" in line for line in stderr_lines(app)),
+           f"standard error: {stderr_lines(app)}")
 
     item.choose("Quit Zub")
     expect(ended(app) == 0, f"Quit ended the app with {app.returncode}")
@@ -401,6 +419,14 @@ def frames(session, options):
     expect(session.opened() == ["https://example.com/framed"], f"opened: {session.opened()}")
     pages.find("heading", name="Frames")
     expect(app.poll() is None, "the app ended")
+
+
+def web_window(session, options):
+    """The real window's own tests (web_window_test.cpp), on this desktop and in its home."""
+    done = subprocess.run([options["--window-test"]], env=session.environment,
+                          capture_output=True, text=True)
+    (session.out_dir / "window-test.txt").write_text(done.stdout + done.stderr)
+    expect(done.returncode == 0, f"the window test failed:\n{done.stdout}{done.stderr}")
 
 
 def screen_reader(session, options):
@@ -624,7 +650,7 @@ def window_state(session, options):
 if __name__ == "__main__":
     main({"pairing": pairing, "lifecycle": lifecycle,
           "corrupt_pairing_file": corrupt_pairing_file, "window_state": window_state,
-          "frames": frames, "screen_reader": screen_reader, "no_tray_host": no_tray_host,
+          "frames": frames, "web_window": web_window, "screen_reader": screen_reader, "no_tray_host": no_tray_host,
           "no_session_bus": no_session_bus, "read_only_data_folder": read_only_data_folder,
           "signals": signals,
           "long_runtime_folder": long_runtime_folder,

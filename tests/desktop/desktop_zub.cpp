@@ -22,7 +22,9 @@ namespace {
 
 // Shows what a page of the Zub gets from the shell: the page marker, whether the app's own
 // global or the bridge's message handler is there, and the bridge's answers to three calls, the
-// first a message of 2 MiB of nested arrays that a recursive reader cannot take.
+// first a message of 2 MiB of nested arrays that a recursive reader cannot take. Its links and
+// buttons ask for new windows, for this Zub and for another site, from the page and from a
+// frame; one more such request is made by the script alone, with no click.
 constexpr std::string_view kBridgePage = R"html(<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>Bridge check</title></head>
 <body><h1>Bridge check</h1>
@@ -32,6 +34,10 @@ constexpr std::string_view kBridgePage = R"html(<!doctype html>
 <p id="forget">waiting</p>
 <p><a href="/elsewhere" target="_blank">This Zub in a new window</a></p>
 <p><a href="https://example.com/page">Another site</a></p>
+<p><a href="https://example.com/blank" target="_blank">Another site in a new window</a></p>
+<p><button type="button" onclick="window.open('/by-script')">This Zub in a new window by script</button></p>
+<p><button type="button" onclick="window.open('https://example.com/by-script')">Another site in a new window by script</button></p>
+<iframe title="Frame" srcdoc="<button type=button onclick=&quot;window.open('https://example.com/from-frame')&quot;>Another site from a frame</button>"></iframe>
 <script>
   const marker = window.__ZUB_DESKTOP__;
   document.getElementById("marker").textContent =
@@ -51,6 +57,7 @@ constexpr std::string_view kBridgePage = R"html(<!doctype html>
   const deep = '{"id":3,"cmd":"view","args":' + nested + "}";
   document.dispatchEvent(new CustomEvent("zub:invoke", { detail: deep }));
   document.getElementById("deep").textContent = "Deep call sent: " + deep.length + " characters";
+  window.open("https://example.com/unasked");
   call(1, "view");
   call(2, "forget_zub");
 </script></body></html>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "platform/gtk/asset_scheme.hpp"
 #include "platform/gtk/loop.hpp"
@@ -57,6 +58,15 @@ void add_script(WebKitUserContentManager* content, const std::string& source, co
   webkit_user_script_unref(script);
 }
 
+// The page's message whole: a NUL within it stays there for the reader to refuse.
+std::string message_text(JSCValue* value) {
+  if (!jsc_value_is_string(value)) return {};
+  const Bytes bytes(jsc_value_to_string_as_bytes(value));
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+  return data ? std::string(data, size) : std::string();
+}
+
 // Whether some part of the rectangle lies on a monitor, so that a restored window can be seen.
 bool on_a_monitor(const WindowState& state) {
   GdkDisplay* display = gdk_display_get_default();
@@ -76,10 +86,16 @@ WebWindow::WebWindow(WindowOptions options, const WindowServices& services, WebK
       services_(services),
       content_(adopt(webkit_user_content_manager_new())) {
   add_scripts();
-  view_ = adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", services_.web_context, "settings", services_.settings,
-      "user-content-manager", content_.get(), "related-view", related, nullptr))));
+  // A related view brings its web context, the one all windows share; WebKit takes no other
+  // with it.
+  gpointer view =
+      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+                             services_.settings, "user-content-manager", content_.get(), nullptr)
+              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", services_.web_context, "settings",
+                             services_.settings, "user-content-manager", content_.get(), nullptr);
+  view_ = adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
   g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_.get(), "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
   // The web process starts with the view; the page goes to it before the window is put
   // together, so that both proceed at once.
@@ -219,9 +235,8 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    // A page never gets a window of its own.
-    const auto url = url::Url::parse(uri ? uri : "");
-    if (url && self->options_.on_new_window) self->options_.on_new_window(*url);
+    // Ignored, so that WebKit does not go on to ask for the window through "create" as well.
+    self->ask_for_window(uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -235,6 +250,19 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     webkit_policy_decision_ignore(decision);
   }
   return TRUE;
+}
+
+// A script's window.open asks here, with no policy decision before it.
+GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  static_cast<const WebWindow*>(data)->ask_for_window(
+      webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  return nullptr;
+}
+
+void WebWindow::ask_for_window(const char* uri) const {
+  // A page never gets a window of its own.
+  const auto url = url::Url::parse(uri ? uri : "");
+  if (url && options_.on_new_window) options_.on_new_window(*url);
 }
 
 gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
@@ -261,10 +289,9 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value,
   // way to another page this is already the new page's URL, so a call from an app page then
   // leaving it is refused, never the other way round.
   const char* page = webkit_web_view_get_uri(self->view());
-  const Chars text(jsc_value_is_string(value) ? jsc_value_to_string(value) : g_strdup(""));
   handle_message(BridgeWindow{self->options_.label, kHome, self->services_.authority,
                               self->services_.on_command},
-                 page ? page : "", text.get(),
+                 page ? page : "", message_text(value),
                  [responder](std::string answer) { responder->send(std::move(answer)); });
   return TRUE;
 }

@@ -33,7 +33,8 @@ class WebWindow {
  public:
   // Builds the window, shows it and loads the page; in the web process of the related view, when
   // there is one.
-  WebWindow(WindowOptions options, const WindowServices& services, WebKitWebView* related = nullptr);
+  WebWindow(WindowOptions options, const WindowServices& services,
+            WebKitWebView* related = nullptr);
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
   ~WebWindow();
@@ -54,6 +55,7 @@ class WebWindow {
   static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
                                  gpointer self);
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
@@ -61,6 +63,8 @@ class WebWindow {
 
   // The navigation handler's answer for a URI; one that does not parse is refused.
   bool allows(const char* uri) const;
+  // Hands a page's request for a new window, for the URI, to the new-window handler.
+  void ask_for_window(const char* uri) const;
   void add_scripts();
   void restore_state();
 

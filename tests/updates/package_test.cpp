@@ -1,9 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -123,7 +129,7 @@ TEST_F(UpdatePackage, AZipCarriesItsProgramAndLibrariesBelowTheInstaller) {
             (std::vector<std::string>{"--passive", "the program runs", "the library is there"}));
 }
 
-TEST_F(UpdatePackage, TheInstallerIsTheExecutableNearestTheTopOfTheZip) {
+TEST_F(UpdatePackage, TheInstallerIsAtTheTopOfTheZipOrOfItsOneFolder) {
   const struct {
     const char* what;
     std::vector<ZipEntry> entries;
@@ -141,6 +147,18 @@ TEST_F(UpdatePackage, TheInstallerIsTheExecutableNearestTheTopOfTheZip) {
          "\x7f"
          "ELF"},
         {"zub-0.2.0/lib/libzub.so",
+         "\x7f"
+         "ELF"}},
+       "zub-0.2.0/install.sh"},
+      {"at the top as \"./\", the program below",
+       {{"./install.sh", "#!/bin/sh\n"},
+        {"bin/zub",
+         "\x7f"
+         "ELF"}},
+       "install.sh"},
+      {"in the one folder as \"./\", the program below it",
+       {{"./zub-0.2.0/install.sh", "#!/bin/sh\n"},
+        {"./zub-0.2.0/bin/zub",
          "\x7f"
          "ELF"}},
        "zub-0.2.0/install.sh"},
@@ -181,6 +199,15 @@ TEST_F(UpdatePackage, RefusesWhatIsNotAnInstaller) {
                            "\x7f"
                            "ELF"}}),
        "the package holds more than one installer"},
+      {"a zip whose only executable is below the top of its one folder",
+       testing::make_zip({{"zub/bin/install.sh", "#!/bin/sh\n"}, {"zub/README", "Read me."}}),
+       "the package is not an installer"},
+      {"a zip with an executable in each of two folders",
+       testing::make_zip({{"a/install.sh", "#!/bin/sh\n"}, {"b/install.sh", "#!/bin/sh\n"}}),
+       "the package is not an installer"},
+      {"a zip with a file at the top and the executable in a folder",
+       testing::make_zip({{"README", "Read me."}, {"zub/install.sh", "#!/bin/sh\n"}}),
+       "the package is not an installer"},
       {"a broken zip", testing::bytes_of("PK\x03\x04 and nothing more"),
        "the package is not a readable zip"},
   };
@@ -234,6 +261,66 @@ TEST_F(UpdatePackage, AnEntryNeverOverwritesAnother) {
       testing::make_zip({{"setup.sh", "#!/bin/sh\n"}, {"setup.sh", "#!/bin/sh\nrm -rf ~\n"}}));
   ASSERT_FALSE(installer);
   EXPECT_TRUE(installer.error().starts_with("cannot write")) << installer.error();
+}
+
+// Runs the work in a child process that has a file system of a few pages mounted on folder, in
+// a mount namespace of its own, and gives back the text the work returns; nothing when this
+// machine lets the child have no such namespace.
+std::optional<std::string> on_a_small_disk(const fs::path& folder,
+                                           const std::function<std::string()>& work) {
+  constexpr int kNoNamespace = 77;
+  int pipe[2];
+  if (::pipe(pipe) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe[0]);
+    const auto write_text = [](const char* file, const std::string& text) {
+      const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+      const bool written =
+          fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      if (fd >= 0) ::close(fd);
+      return written;
+    };
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const bool entered =
+        uid == 0 ? ::unshare(CLONE_NEWNS) == 0
+                 : ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+                       write_text("/proc/self/setgroups", "deny") &&
+                       write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+                       write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    if (!entered || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      ::_exit(kNoNamespace);
+    }
+    const std::string text = work();
+    const bool sent =
+        ::write(pipe[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(pipe[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  ::close(pipe[0]);
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return "the child was lost";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace) return std::nullopt;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed";
+  return text;
+}
+
+TEST_F(UpdatePackage, AFullDiskIsNamedWithItsFolder) {
+  // The package waits outside; the zip unpacks into a folder on a disk too small for it.
+  const auto package = temp_.path() / "download";
+  testing::write_file(package, testing::make_zip({{"install.sh", "#!/bin/sh\n"},
+                                                  {"data/payload", std::string(1 << 20, 'x')}}));
+  const auto error = on_a_small_disk(folder(), [&] {
+    const auto installer = write_installer(package, folder());
+    return installer ? std::string("unpacked in full") : installer.error();
+  });
+  if (!error) GTEST_SKIP() << "this machine allows no mount namespace";
+  EXPECT_EQ(*error, "the disk that holds " + (folder() / "unpacked").string() + " is full");
 }
 
 TEST_F(UpdatePackage, TheInstallerStartsPassiveInItsFolder) {

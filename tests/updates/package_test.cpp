@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "runtime/exit_folders.hpp"
 #include "support.hpp"
 #include "updates/installer.hpp"
 #include "updates/private_folder.hpp"
@@ -399,6 +400,65 @@ TEST(UpdateFolder, IsTheUsersOwnAndGoesAwayUnlessKept) {
   }
   EXPECT_TRUE(fs::is_directory(kept));
   fs::remove_all(kept);
+}
+
+TEST(UpdateFolder, GoesWithTheProcessUnlessAnInstallerStartsFromIt) {
+  auto downloading = PrivateFolder::create();
+  auto installing = PrivateFolder::create();
+  ASSERT_TRUE(downloading && installing);
+  testing::write_file(downloading->path() / "download", testing::bytes_of("half a package"));
+  installing->leave_at_exit();
+
+  // What the shell does as the process ends, with the download still under way.
+  runtime::remove_exit_folders();
+  EXPECT_FALSE(fs::exists(downloading->path()));
+  EXPECT_TRUE(fs::is_directory(installing->path()));
+}
+
+// The file's modification time, hours ago; a link's own, not its target's.
+void age(const fs::path& file, std::chrono::hours hours) {
+  const auto then = std::chrono::system_clock::now() - hours;
+  const timespec times[2] = {{.tv_sec = std::chrono::system_clock::to_time_t(then), .tv_nsec = 0},
+                             {.tv_sec = std::chrono::system_clock::to_time_t(then), .tv_nsec = 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << file;
+}
+
+TEST(UpdateFolder, OnlyThisUsersOldOnesAreSwept) {
+  testing::TempFolder temporary;
+  testing::TempFolder elsewhere;
+  const WorkingFolder tmpdir(fs::current_path(), temporary.path().c_str());
+  const auto& top = temporary.path();
+  const auto day = std::chrono::duration_cast<std::chrono::hours>(kStaleFolderAge);
+  const auto one_hour = std::chrono::hours(1);
+
+  // A folder an earlier run left, with a package in it and a link out of it.
+  const auto stale = top / "zub-update-aB3dE9";
+  fs::create_directory(stale);
+  testing::write_file(stale / "download", testing::bytes_of("an old package"));
+  testing::write_file(elsewhere.path() / "precious", testing::bytes_of("not the app's"));
+  fs::create_directory_symlink(elsewhere.path(), stale / "out");
+  age(stale, day + one_hour);
+  // Those that stay: one an installer may still be running from, one of another name, a link
+  // by the name to an old folder, and, where a test may give a folder away, another user's.
+  const auto recent = top / "zub-update-Fresh1";
+  const auto other_name = top / "zub-updates";
+  const auto link = top / "zub-update-Linked";
+  const auto theirs = top / "zub-update-Theirs";
+  fs::create_directory(recent);
+  fs::create_directory(other_name);
+  fs::create_directory_symlink(elsewhere.path(), link);
+  fs::create_directory(theirs);
+  age(recent, day - one_hour);
+  for (const auto& old : {other_name, elsewhere.path(), link}) age(old, day * 30);
+  if (::lchown(theirs.c_str(), ::geteuid() + 1, ::getegid()) == 0) age(theirs, day * 30);
+
+  ASSERT_TRUE(remove_stale_folders());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(stale)));
+  EXPECT_TRUE(fs::exists(elsewhere.path() / "precious"));
+  for (const auto& kept : {recent, other_name, theirs}) {
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(kept))) << kept;
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
 }
 
 }  // namespace

@@ -62,7 +62,8 @@ class Platform {
   // What the shell does before the process ends, without ending it: each window's state saved,
   // the tray icons and the single-instance listener let go. Runs once; exit runs it too.
   virtual void clean_up_before_exit() = 0;
-  // Ends the process with the code, after clean_up_before_exit.
+  // Ends the process with the code, after clean_up_before_exit; the folders named to
+  // runtime::remove_at_exit go with it.
   virtual void exit(int code) = 0;
 
   // The app's managed values, one per type.

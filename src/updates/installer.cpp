@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -64,10 +65,19 @@ std::expected<std::filesystem::path, std::string> rename_installer(
   return made_executable(target);
 }
 
-// How many folders down the zip an unpacked file sits.
-std::ptrdiff_t depth_in(const std::filesystem::path& file, const std::filesystem::path& top) {
-  const auto relative = file.lexically_relative(top);
-  return std::distance(relative.begin(), relative.end());
+// Where the installer sits in the unpacked zip: its top, or the top of its one folder when
+// every file is inside that folder.
+std::filesystem::path installer_level(const std::vector<std::filesystem::path>& files,
+                                      const std::filesystem::path& top) {
+  std::optional<std::filesystem::path> single;
+  for (const auto& file : files) {
+    const auto relative = file.lexically_relative(top);
+    const auto first = *relative.begin();
+    if (first == relative) return top;  // a file at the top
+    if (single && *single != first) return top;
+    single = first;
+  }
+  return single ? top / *single : top;
 }
 
 std::expected<std::filesystem::path, std::string> unpack_installer(
@@ -79,16 +89,16 @@ std::expected<std::filesystem::path, std::string> unpack_installer(
   }
   const auto files = unpack_zip(package, top);
   if (!files) return std::unexpected(files.error());
+  // The program and what it needs sit in folders below the installer; a second executable
+  // beside it leaves the installer undecided.
+  const auto level = installer_level(*files, top);
   std::vector<std::filesystem::path> installers;
-  std::ranges::copy_if(*files, std::back_inserter(installers), file_is_installer);
+  std::ranges::copy_if(*files, std::back_inserter(installers),
+                       [&](const std::filesystem::path& file) {
+                         return file.parent_path() == level && file_is_installer(file);
+                       });
   if (installers.empty()) return std::unexpected("the package is not an installer");
-  // The installer is the executable with the fewest folders above it; a second one as near
-  // leaves it undecided.
-  const auto depth = [&](const std::filesystem::path& file) { return depth_in(file, top); };
-  std::ranges::sort(installers, {}, depth);
-  if (installers.size() > 1 && depth(installers[0]) == depth(installers[1])) {
-    return std::unexpected("the package holds more than one installer");
-  }
+  if (installers.size() > 1) return std::unexpected("the package holds more than one installer");
   return made_executable(installers.front());
 }
 

@@ -13,10 +13,10 @@ namespace zub::updates {
 bool is_installer(std::span<const std::uint8_t> start);
 
 // Readies the package file's installer in folder, which holds the package, and makes it
-// executable: the package itself when it is an executable, else, when it is a zip, the
-// executable nearest the top of the zip, which must be the only one that near. Whatever else
-// the zip holds (the program, its libraries and data) is unpacked beside and below it. Anything
-// else is refused.
+// executable: the package itself when it is an executable, else, when it is a zip, the one
+// executable at the zip's top level or, when the zip holds a single folder, at that folder's
+// top ("./" names the top level). Whatever else the zip holds (the program, its libraries and
+// data) is unpacked beside and below it. Anything else is refused.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> write_installer(
     const std::filesystem::path& package, const std::filesystem::path& folder);
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "runtime/log.hpp"
+#include "updates/private_folder.hpp"
 
 namespace zub::updates {
 namespace {
@@ -57,6 +58,9 @@ std::expected<void, std::string> update_once(platform::Platform& app,
 
 void update_task(platform::Platform& app, const runtime::Runtime& runtime, UpdateSettings settings,
                  UpdateTimes times) {
+  if (const auto swept = remove_stale_folders(); !swept) {
+    runtime::log_line("couldn't remove an old update folder: " + swept.error());
+  }
   runtime.sleep(times.first_look);
   for (bool at_start = true; !runtime.stopping(); at_start = false) {
     if (const auto looked = guarded_look(app, runtime, settings, at_start, times.window_check);

@@ -17,9 +17,10 @@ struct UpdateTimes {
   runtime::Clock::duration window_check = std::chrono::seconds(60);
 };
 
-// Looks for an update first after first_look, then between_looks after the end of each look,
-// and writes one line to the standard error stream for each look that fails. Runs until the
-// runtime stops, which the app never does. The app and the runtime outlive the task.
+// Removes the update folders that earlier runs left behind long ago; then looks for an update
+// first after first_look, then between_looks after the end of each look, and writes one line to
+// the standard error stream for each look that fails. Runs until the runtime stops, which the
+// app never does. The app and the runtime outlive the task.
 void update_task(platform::Platform& app, const runtime::Runtime& runtime, UpdateSettings settings,
                  UpdateTimes times = {});
 

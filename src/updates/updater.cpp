@@ -157,6 +157,8 @@ std::expected<void, std::string> Updater::install(platform::Platform& app, const
   }
   const auto installer = write_installer(package.file, package.folder.path());
   if (!installer) return std::unexpected(installer.error());
+  // The installer runs from the folder after the app has ended.
+  package.folder.leave_at_exit();
   // The window state is saved, and the single-instance listener and the tray item are let go,
   // so that an installer that starts the new app at once finds no instance to hand over to.
   app.clean_up_before_exit();

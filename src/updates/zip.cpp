@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -40,8 +41,44 @@ std::string reader_error(archive* reader) {
   return std::string("the package is not a readable zip: ") + (text ? text : "unknown error");
 }
 
-std::string system_error(std::string_view what, const std::filesystem::path& path) {
-  return std::string(what) + " " + path.string() + ": " + std::generic_category().message(errno);
+// A full disk is named as such, with the folder whose disk it is: the file that did not fit
+// says nothing of where the room ran out.
+std::string write_error(const std::filesystem::path& target, const std::filesystem::path& folder,
+                        int error) {
+  if (error == ENOSPC || error == EDQUOT) {
+    return "the disk that holds " + folder.string() + " is full";
+  }
+  return "cannot write " + target.string() + ": " + std::generic_category().message(error);
+}
+
+// Writes all of the piece at its offset; an errno value when the file takes no more.
+int write_at(int file, const char* data, std::size_t length, off_t offset) {
+  for (std::size_t done = 0; done < length;) {
+    const ssize_t n = ::pwrite(file, data + done, length - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// The entry's data, read from the zip and written to the file: a failure to read is the zip's,
+// one to write is the disk's.
+std::expected<void, std::string> copy_data(archive* reader, int file,
+                                           const std::filesystem::path& target,
+                                           const std::filesystem::path& folder) {
+  for (;;) {
+    const void* block = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    const int status = archive_read_data_block(reader, &block, &size, &offset);
+    if (status == ARCHIVE_EOF) return {};
+    if (status != ARCHIVE_OK) return std::unexpected(reader_error(reader));
+    if (const int error = write_at(file, static_cast<const char*>(block), size, offset);
+        error != 0) {
+      return std::unexpected(write_error(target, folder, error));
+    }
+  }
 }
 
 }  // namespace
@@ -72,21 +109,26 @@ std::expected<std::vector<std::filesystem::path>, std::string> unpack_zip(
       return std::unexpected(std::string("the package holds a link or special file: ") + name);
     }
 
-    const std::filesystem::path target = folder / name;
+    // "./install.sh" is "install.sh": a file comes back by the path it was written to.
+    const std::filesystem::path target = folder / std::filesystem::path(name).lexically_normal();
     std::error_code error;
     std::filesystem::create_directories(type == AE_IFDIR ? target : target.parent_path(), error);
+    if (error == std::errc::no_space_on_device || error.value() == EDQUOT) {
+      return std::unexpected(write_error(target, folder, error.value()));
+    }
     if (error) return std::unexpected("cannot make " + target.string() + ": " + error.message());
     if (type == AE_IFDIR) continue;
 
     // O_EXCL and O_NOFOLLOW: an entry never overwrites another or writes through a link. A
     // program the package carries stays executable, for this user only.
     const mode_t mode = (archive_entry_perm(entry) & 0111) != 0 ? 0700 : 0600;
-    const UniqueFd file(
+    UniqueFd file(
         ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (file.get() < 0) return std::unexpected(system_error("cannot write", target));
-    if (archive_read_data_into_fd(reader.get(), file.get()) != ARCHIVE_OK) {
-      return std::unexpected(reader_error(reader.get()));
+    if (file.get() < 0) return std::unexpected(write_error(target, folder, errno));
+    if (auto copied = copy_data(reader.get(), file.get(), target, folder); !copied) {
+      return std::unexpected(copied.error());
     }
+    if (file.close() != 0) return std::unexpected(write_error(target, folder, errno));
     files.push_back(target);
   }
 }

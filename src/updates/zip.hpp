@@ -9,8 +9,9 @@
 namespace zub::updates {
 
 // Writes every directory and regular file of the zip below folder and returns the files
-// written; a file marked executable in the zip is executable by this user. An entry whose path is
-// absolute or has a ".." part, a link, or any other kind of entry refuses the whole archive.
+// written, by paths without "." parts; a file marked executable in the zip is executable by this
+// user. An entry whose path is absolute or has a ".." part, a link, or any other kind of entry
+// refuses the whole archive. A disk too full for the files is an error that names folder.
 [[nodiscard]] std::expected<std::vector<std::filesystem::path>, std::string> unpack_zip(
     const std::filesystem::path& zip, const std::filesystem::path& folder);
 

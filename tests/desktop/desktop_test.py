@@ -75,13 +75,15 @@ def web_processes(pid):
 
 class UpdateServer:
     """The app's update endpoint, https on 127.0.0.1 port 443: it offers version 0.2.0 until the
-    package has been downloaded once, and the running version after that."""
+    package has been downloaded once, and the running version after that. With stall, a download
+    gets half the package and then nothing until the server closes."""
 
-    def __init__(self, session, package, signature):
+    def __init__(self, session, package, signature, stall=False):
         # Port 443 is the machine's: the tests that listen there take turns, by this lock.
         self.turn = open("/tmp/zub-tests-port-443.lock", "a")
         fcntl.flock(self.turn, fcntl.LOCK_EX)
         self.downloads = 0
+        self.closing = threading.Event()
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -100,6 +102,13 @@ class UpdateServer:
                 self.send_response(200)
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
+                if stall and body is package:
+                    try:
+                        self.wfile.write(body[:len(body) // 2])
+                    except OSError:
+                        pass  # the app went away
+                    server.closing.wait()
+                    return
                 self.wfile.write(body)
 
             def log_message(self, *arguments):
@@ -112,6 +121,7 @@ class UpdateServer:
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
 
     def close(self):
+        self.closing.set()
         self.httpd.shutdown()
         self.httpd.server_close()
         self.turn.close()
@@ -197,6 +207,39 @@ def update(session, options):
     finally:
         if new_pid and alive(new_pid):
             os.kill(new_pid, signal.SIGKILL)
+        server.close()
+
+
+def update_quit(session, options):
+    """Quit while a package downloads: the download's folder goes with the app. And the update
+    task, when it starts, removes the update folders that earlier runs left more than a day ago
+    (an installer may still run from a newer one)."""
+    temporary = session.work / "tmp"
+    temporary.mkdir()
+    stale, recent = temporary / "zub-update-Stale1", temporary / "zub-update-Fresh1"
+    for folder, hours in ((stale, 25), (recent, 23)):
+        folder.mkdir(mode=0o700)
+        (folder / "download").write_bytes(b"an earlier run's package")
+        then = time.time() - hours * 3600
+        os.utime(folder, (then, then))
+    # The download never ends, so the signature is never read.
+    server = UpdateServer(session, os.urandom(8 << 20), "unread", stall=True)
+    try:
+        app = session.start_app(environment={"TMPDIR": str(temporary)})
+        Pages(app.pid).find("heading", name="Welcome to Zub")
+        item = session.tray(app.pid)
+
+        def downloading():
+            return [folder for folder in temporary.glob("zub-update-*")
+                    if folder not in (stale, recent) and (folder / "download").exists()
+                    and (folder / "download").stat().st_size > 0]
+        wait_for("the download to be under way", downloading, 60.0)
+        item.choose("Quit Zub")
+        expect(ended(app) == 0, f"Quit ended the app with {app.returncode}")
+        left = sorted(path.name for path in temporary.iterdir())
+        expect(left == [recent.name], f"the temporary folder holds {left}")
+        expect(server.downloads == 1, f"the package was downloaded {server.downloads} times")
+    finally:
         server.close()
 
 
@@ -654,4 +697,5 @@ if __name__ == "__main__":
           "no_session_bus": no_session_bus, "read_only_data_folder": read_only_data_folder,
           "signals": signals,
           "long_runtime_folder": long_runtime_folder,
-          "runtime_folder_of_another_user": runtime_folder_of_another_user, "update": update})
+          "runtime_folder_of_another_user": runtime_folder_of_another_user, "update": update,
+          "update_quit": update_quit})

@@ -1,12 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <thread>
 
+#include "runtime/exit_folders.hpp"
 #include "support.hpp"
 #include "updates/installer.hpp"
 #include "updates/private_folder.hpp"
@@ -123,7 +130,7 @@ TEST_F(UpdatePackage, AZipCarriesItsProgramAndLibrariesBelowTheInstaller) {
             (std::vector<std::string>{"--passive", "the program runs", "the library is there"}));
 }
 
-TEST_F(UpdatePackage, TheInstallerIsTheExecutableNearestTheTopOfTheZip) {
+TEST_F(UpdatePackage, TheInstallerIsAtTheTopOfTheZipOrOfItsOneFolder) {
   const struct {
     const char* what;
     std::vector<ZipEntry> entries;
@@ -141,6 +148,18 @@ TEST_F(UpdatePackage, TheInstallerIsTheExecutableNearestTheTopOfTheZip) {
          "\x7f"
          "ELF"},
         {"zub-0.2.0/lib/libzub.so",
+         "\x7f"
+         "ELF"}},
+       "zub-0.2.0/install.sh"},
+      {"at the top as \"./\", the program below",
+       {{"./install.sh", "#!/bin/sh\n"},
+        {"bin/zub",
+         "\x7f"
+         "ELF"}},
+       "install.sh"},
+      {"in the one folder as \"./\", the program below it",
+       {{"./zub-0.2.0/install.sh", "#!/bin/sh\n"},
+        {"./zub-0.2.0/bin/zub",
          "\x7f"
          "ELF"}},
        "zub-0.2.0/install.sh"},
@@ -181,6 +200,15 @@ TEST_F(UpdatePackage, RefusesWhatIsNotAnInstaller) {
                            "\x7f"
                            "ELF"}}),
        "the package holds more than one installer"},
+      {"a zip whose only executable is below the top of its one folder",
+       testing::make_zip({{"zub/bin/install.sh", "#!/bin/sh\n"}, {"zub/README", "Read me."}}),
+       "the package is not an installer"},
+      {"a zip with an executable in each of two folders",
+       testing::make_zip({{"a/install.sh", "#!/bin/sh\n"}, {"b/install.sh", "#!/bin/sh\n"}}),
+       "the package is not an installer"},
+      {"a zip with a file at the top and the executable in a folder",
+       testing::make_zip({{"README", "Read me."}, {"zub/install.sh", "#!/bin/sh\n"}}),
+       "the package is not an installer"},
       {"a broken zip", testing::bytes_of("PK\x03\x04 and nothing more"),
        "the package is not a readable zip"},
   };
@@ -234,6 +262,66 @@ TEST_F(UpdatePackage, AnEntryNeverOverwritesAnother) {
       testing::make_zip({{"setup.sh", "#!/bin/sh\n"}, {"setup.sh", "#!/bin/sh\nrm -rf ~\n"}}));
   ASSERT_FALSE(installer);
   EXPECT_TRUE(installer.error().starts_with("cannot write")) << installer.error();
+}
+
+// Runs the work in a child process that has a file system of a few pages mounted on folder, in
+// a mount namespace of its own, and gives back the text the work returns; nothing when this
+// machine lets the child have no such namespace.
+std::optional<std::string> on_a_small_disk(const fs::path& folder,
+                                           const std::function<std::string()>& work) {
+  constexpr int kNoNamespace = 77;
+  int pipe[2];
+  if (::pipe(pipe) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe[0]);
+    const auto write_text = [](const char* file, const std::string& text) {
+      const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+      const bool written =
+          fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      if (fd >= 0) ::close(fd);
+      return written;
+    };
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const bool entered =
+        uid == 0 ? ::unshare(CLONE_NEWNS) == 0
+                 : ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+                       write_text("/proc/self/setgroups", "deny") &&
+                       write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+                       write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    if (!entered || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      ::_exit(kNoNamespace);
+    }
+    const std::string text = work();
+    const bool sent =
+        ::write(pipe[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(pipe[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  ::close(pipe[0]);
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return "the child was lost";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace) return std::nullopt;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed";
+  return text;
+}
+
+TEST_F(UpdatePackage, AFullDiskIsNamedWithItsFolder) {
+  // The package waits outside; the zip unpacks into a folder on a disk too small for it.
+  const auto package = temp_.path() / "download";
+  testing::write_file(package, testing::make_zip({{"install.sh", "#!/bin/sh\n"},
+                                                  {"data/payload", std::string(1 << 20, 'x')}}));
+  const auto error = on_a_small_disk(folder(), [&] {
+    const auto installer = write_installer(package, folder());
+    return installer ? std::string("unpacked in full") : installer.error();
+  });
+  if (!error) GTEST_SKIP() << "this machine allows no mount namespace";
+  EXPECT_EQ(*error, "the disk that holds " + (folder() / "unpacked").string() + " is full");
 }
 
 TEST_F(UpdatePackage, TheInstallerStartsPassiveInItsFolder) {
@@ -312,6 +400,65 @@ TEST(UpdateFolder, IsTheUsersOwnAndGoesAwayUnlessKept) {
   }
   EXPECT_TRUE(fs::is_directory(kept));
   fs::remove_all(kept);
+}
+
+TEST(UpdateFolder, GoesWithTheProcessUnlessAnInstallerStartsFromIt) {
+  auto downloading = PrivateFolder::create();
+  auto installing = PrivateFolder::create();
+  ASSERT_TRUE(downloading && installing);
+  testing::write_file(downloading->path() / "download", testing::bytes_of("half a package"));
+  installing->leave_at_exit();
+
+  // What the shell does as the process ends, with the download still under way.
+  runtime::remove_exit_folders();
+  EXPECT_FALSE(fs::exists(downloading->path()));
+  EXPECT_TRUE(fs::is_directory(installing->path()));
+}
+
+// The file's modification time, hours ago; a link's own, not its target's.
+void age(const fs::path& file, std::chrono::hours hours) {
+  const auto then = std::chrono::system_clock::now() - hours;
+  const timespec times[2] = {{.tv_sec = std::chrono::system_clock::to_time_t(then), .tv_nsec = 0},
+                             {.tv_sec = std::chrono::system_clock::to_time_t(then), .tv_nsec = 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << file;
+}
+
+TEST(UpdateFolder, OnlyThisUsersOldOnesAreSwept) {
+  testing::TempFolder temporary;
+  testing::TempFolder elsewhere;
+  const WorkingFolder tmpdir(fs::current_path(), temporary.path().c_str());
+  const auto& top = temporary.path();
+  const auto day = std::chrono::duration_cast<std::chrono::hours>(kStaleFolderAge);
+  const auto one_hour = std::chrono::hours(1);
+
+  // A folder an earlier run left, with a package in it and a link out of it.
+  const auto stale = top / "zub-update-aB3dE9";
+  fs::create_directory(stale);
+  testing::write_file(stale / "download", testing::bytes_of("an old package"));
+  testing::write_file(elsewhere.path() / "precious", testing::bytes_of("not the app's"));
+  fs::create_directory_symlink(elsewhere.path(), stale / "out");
+  age(stale, day + one_hour);
+  // Those that stay: one an installer may still be running from, one of another name, a link
+  // by the name to an old folder, and, where a test may give a folder away, another user's.
+  const auto recent = top / "zub-update-Fresh1";
+  const auto other_name = top / "zub-updates";
+  const auto link = top / "zub-update-Linked";
+  const auto theirs = top / "zub-update-Theirs";
+  fs::create_directory(recent);
+  fs::create_directory(other_name);
+  fs::create_directory_symlink(elsewhere.path(), link);
+  fs::create_directory(theirs);
+  age(recent, day - one_hour);
+  for (const auto& old : {other_name, elsewhere.path(), link}) age(old, day * 30);
+  if (::lchown(theirs.c_str(), ::geteuid() + 1, ::getegid()) == 0) age(theirs, day * 30);
+
+  ASSERT_TRUE(remove_stale_folders());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(stale)));
+  EXPECT_TRUE(fs::exists(elsewhere.path() / "precious"));
+  for (const auto& kept : {recent, other_name, theirs}) {
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(kept))) << kept;
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
 }
 
 }  // namespace

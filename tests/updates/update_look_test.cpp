@@ -31,6 +31,8 @@ TEST_F(UpdateLook, TheFirstLookInstallsAtOnceAndExits) {
   EXPECT_THAT(*run, ElementsAre("--passive", StartsWith((temp_->path() / "zub-update-").string())));
   EXPECT_THAT(stderr_lines(1), ElementsAre("[zub] installing version 0.2.0"));
   EXPECT_TRUE(app_.cleaned_up());
+  // The installer runs on from its folder after the app has ended.
+  EXPECT_TRUE(std::filesystem::is_directory(run->at(1)));
 }
 
 TEST_F(UpdateLook, InstallsTheOneInstallerOfAZip) {

@@ -27,6 +27,7 @@
 #include "platform/gtk/web_window.hpp"
 #include "platform/gtk/window_state.hpp"
 #include "platform/start_failure.hpp"
+#include "runtime/exit_folders.hpp"
 #include "runtime/log.hpp"
 
 namespace zub::platform::gtk {
@@ -36,8 +37,9 @@ namespace {
 constexpr auto kExitPatience = std::chrono::seconds(3);
 
 // Ends the process at once: tasks may be waiting for the loop, and nothing of theirs needs
-// finishing. WebKit's helper processes end when this one does.
+// finishing but their folders, which go first. WebKit's helper processes end when this one does.
 [[noreturn]] void end_process(int code) {
+  runtime::remove_exit_folders();
   std::fflush(nullptr);
   std::_Exit(code);
 }

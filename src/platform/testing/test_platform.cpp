@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "runtime/exit_folders.hpp"
+
 namespace zub::platform::testing {
 namespace {
 
@@ -352,6 +354,8 @@ void TestPlatform::exit(int code) {
   std::lock_guard lock(mutex_);
   cleaned_up_ = true;
   exit_code_ = code;
+  // The process goes on, but what would go with it goes as the shell has it go.
+  runtime::remove_exit_folders();
 }
 
 void TestPlatform::require_off_loop(std::string_view call) const {

@@ -472,6 +472,49 @@ def web_window(session, options):
     expect(done.returncode == 0, f"the window test failed:\n{done.stdout}{done.stderr}")
 
 
+def frame_navigation(session, options):
+    """A link or a form in a frame that stays in the frame is the frame's; a frame's link to the
+    top and the page's links are the main window's, which a page cannot get around."""
+    zub, app, pages = paired_app(session, options)
+    zub.tell("page frame navigation")
+    session.tray(app.pid).choose("Look for Zub again")
+    pages.find("heading", name="Frame navigation")
+    pages.text_containing("Own frame turned")
+    wait_for("both frames", lambda: zub.seen("/trpc/identity") == 2, 10.0)
+    expect(session.opened() == [], f"opened outside: {session.opened()}")
+    opened = ["https://example.com/topped"]
+
+    # The first frame's link to the top: the main window's, handed to the system.
+    pages.find("link", name="To the top").queryAction().doAction(0)
+    wait_for("the link to the top opened outside", lambda: session.opened() == opened, 10.0)
+    pages.find("heading", name="Frame navigation")
+    pages.find("link", name="Own origin")
+
+    # The first frame's link and then the second frame's form stay in their frames.
+    pages.find("link", name="Own origin").queryAction().doAction(0)
+    pages.text_containing("Sign in first.")
+    expect(zub.seen("GET /trpc/status") == 1, "the frame's link did not reach its server")
+    pages.press("Send")
+    pages.text_containing("Form received")
+    expect(zub.seen("POST /auth/sign-out") == 1, "the frame's form was not posted to its server")
+    pages.find("heading", name="Frame navigation")
+    session.screen.screenshot("1-frames-moved")
+    expect(session.opened() == opened, f"opened: {session.opened()}")
+
+    # The page's links still follow the policy: the plain one sends nothing to the other origin,
+    # and the one its own frame announced does not load in the window either.
+    other = "https://localhost:" + zub.address.rsplit(":", 1)[1]
+    for name, path in [("Plain link out", "/trpc/identity"),
+                       ("Link its frame announced", "/trpc/status")]:
+        pages.find("link", name=name).queryAction().doAction(0)
+        opened.append(other + path)
+        wait_for(f"{name!r} opened outside", lambda: session.opened() == opened, 10.0)
+        pages.find("heading", name="Frame navigation")
+    expect(zub.seen("/trpc/identity") == 2, "the plain link sent a request to the other origin")
+    session.screen.screenshot("2-page-links")
+    expect(app.poll() is None, "the app ended")
+
+
 def screen_reader(session, options):
     """The address list is a list; the fingerprint and the waiting screen's status are read."""
     zub, app, pages = paired_app(session, options)
@@ -693,7 +736,8 @@ def window_state(session, options):
 if __name__ == "__main__":
     main({"pairing": pairing, "lifecycle": lifecycle,
           "corrupt_pairing_file": corrupt_pairing_file, "window_state": window_state,
-          "frames": frames, "web_window": web_window, "screen_reader": screen_reader, "no_tray_host": no_tray_host,
+          "frames": frames, "frame_navigation": frame_navigation, "web_window": web_window,
+          "screen_reader": screen_reader, "no_tray_host": no_tray_host,
           "no_session_bus": no_session_bus, "read_only_data_folder": read_only_data_folder,
           "signals": signals,
           "long_runtime_folder": long_runtime_folder,

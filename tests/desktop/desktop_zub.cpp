@@ -4,9 +4,13 @@
 //   "page bridge"  "/" serves a page that calls the app's command bridge and shows the answers
 //   "page frames"  "/" serves a page with a frame of another origin of the same server
 //                  ("https://localhost:PORT"), a srcdoc frame and a link to another site
+//   "page frame navigation"  "/" serves a page whose two frames of another origin of the same
+//                  server ("/trpc/identity" there) each hold links and a form, a frame of its own
+//                  that it turns against the main window, and links to that other origin
 //   "page proper"  "/" serves the Zub's own page again, and every path answers again
 //   "slow PATH"    requests for the path are answered after 20 s
 //   "seen PATH"    prints "seen N", the number of requests for the path so far
+//   "seen METHOD PATH"  the same for requests of that method only
 // Once it listens it prints "address A", "key K" and "fingerprint F"; after each command "ok". It
 // ends when its standard input does.
 #include <algorithm>
@@ -76,6 +80,57 @@ std::string frames_page(std::uint16_t port) {
 )html";
 }
 
+constexpr const char* kHtml = "text/html; charset=utf-8";
+
+// In the frames, what stays in a frame and what is the main window's; in the page, a frame of the
+// page's own announces a link of its own to the other origin as if it went there, while its
+// click goes nowhere, before the page's link to that address is followed.
+std::string frame_navigation_page(std::uint16_t port) {
+  const std::string other = "https://localhost:" + std::to_string(port);
+  return R"html(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Frame navigation</title></head>
+<body><h1>Frame navigation</h1>
+<iframe title="Link frame" src=")html" +
+         other + R"html(/trpc/identity"></iframe>
+<iframe title="Form frame" src=")html" +
+         other + R"html(/trpc/identity"></iframe>
+<iframe title="Own frame" srcdoc="<a id=go href=')html" +
+         other + R"html(/trpc/status'>Go</a>"></iframe>
+<p><a href=")html" +
+         other + R"html(/trpc/identity">Plain link out</a></p>
+<p><a href=")html" +
+         other + R"html(/trpc/status">Link its frame announced</a></p>
+<script>
+  const own = document.querySelector("iframe[title='Own frame']");
+  own.addEventListener("load", () => {
+    const frame = own.contentWindow;
+    frame.addEventListener("click", (event) => event.preventDefault());
+    for (let i = 0; i < 100; ++i) frame.document.getElementById("go").click();
+    const handlers = window.webkit && window.webkit.messageHandlers;
+    for (const name of Object.keys(handlers || {})) {
+      try {
+        handlers[name].postMessage("GET )html" +
+         other + R"html(/trpc/status");
+      } catch {}
+    }
+    document.body.insertAdjacentHTML("beforeend", "<p>Own frame turned</p>");
+  });
+</script>
+</body></html>
+)html";
+}
+
+// The frame's own document: a link and a form that stay in the frame, and a link for the top.
+constexpr std::string_view kFramedPage = R"html(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Framed</title></head>
+<body><p>Framed page</p>
+<p><a href="/trpc/status">Own origin</a></p>
+<p><a href="https://example.com/topped" target="_top">To the top</a></p>
+<form method="post" action="/auth/sign-out"><input type="hidden" name="action" value="send">
+<button type="submit">Send</button></form>
+</body></html>
+)html";
+
 std::optional<std::uint32_t> number(std::string_view text) {
   std::uint32_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -109,6 +164,11 @@ int main(int argc, char** argv) {
       zub->misbehave("/", {.body = std::string(kBridgePage)});
     } else if (line == "page frames") {
       zub->misbehave("/", {.body = frames_page(zub->port())});
+    } else if (line == "page frame navigation") {
+      zub->misbehave("/", {.body = frame_navigation_page(zub->port())});
+      // Still answered with its status, which a frame shows as any page.
+      zub->misbehave("/trpc/identity", {.body = std::string(kFramedPage), .content_type = kHtml});
+      zub->misbehave("/auth/sign-out", {.body = "<p>Form received</p>", .content_type = kHtml});
     } else if (line == "page proper") {
       zub->behave();
     } else if (line.starts_with("slow ")) {
@@ -116,9 +176,12 @@ int main(int argc, char** argv) {
       zub->misbehave(line.substr(5), {.delay = std::chrono::seconds(20)});
     } else if (line.starts_with("seen ")) {
       const auto seen = zub->seen();
-      const auto path = line.substr(5);
+      const auto asked = std::string_view(line).substr(5);
+      const auto space = asked.find(' ');
+      const auto method = space == std::string_view::npos ? "" : asked.substr(0, space);
+      const auto path = space == std::string_view::npos ? asked : asked.substr(space + 1);
       std::cout << "seen " << std::ranges::count_if(seen, [&](const auto& request) {
-        return request.path == path;
+        return request.path == path && (method.empty() || request.method == method);
       }) << std::endl;
       continue;
     } else {

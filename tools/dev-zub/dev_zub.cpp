@@ -194,6 +194,10 @@ struct DevZub::Impl {
     if (misbehaviour.status) response.status = *misbehaviour.status;
     if (misbehaviour.location) response.set_header("Location", *misbehaviour.location);
     if (misbehaviour.body) response.body = *misbehaviour.body;
+    if (misbehaviour.content_type) {
+      response.headers.erase("Content-Type");
+      response.set_header("Content-Type", *misbehaviour.content_type);
+    }
     if (misbehaviour.cut_body || misbehaviour.body_stall.count() > 0) {
       send_in_halves(response, misbehaviour);
     }

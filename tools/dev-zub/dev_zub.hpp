@@ -35,13 +35,14 @@ struct Options {
 
 // How the answers to one path stray from the proper ones; knobs left alone change nothing.
 struct Misbehaviour {
-  std::chrono::milliseconds delay{};       // wait this long before answering
-  bool never_answer = false;               // hold the request without a word until the stop
-  std::optional<int> status{};             // answer with this status
-  std::optional<std::string> location{};   // with this Location header
-  std::optional<std::string> body{};       // in place of the proper body
-  bool cut_body = false;                   // announce the whole body, send half, hang up
-  std::chrono::milliseconds body_stall{};  // send half the body, wait this long, send the rest
+  std::chrono::milliseconds delay{};          // wait this long before answering
+  bool never_answer = false;                  // hold the request without a word until the stop
+  std::optional<int> status{};                // answer with this status
+  std::optional<std::string> location{};      // with this Location header
+  std::optional<std::string> body{};          // in place of the proper body
+  std::optional<std::string> content_type{};  // with this Content-Type
+  bool cut_body = false;                      // announce the whole body, send half, hang up
+  std::chrono::milliseconds body_stall{};     // send half the body, wait this long, send the rest
 };
 
 // How "/identity/proof" strays from a proper proof.

@@ -50,6 +50,45 @@ std::string bridge_script(std::string_view app_scheme, std::string_view app_host
 )js";
 }
 
+std::string frame_script() {
+  return std::string("(() => {\n  if (window === window.top) return;") +
+         "\n  const handler = window.webkit.messageHandlers." + kFrameHandler + ";" + R"js(
+  const announce = (method, url) => handler.postMessage(method + " " + url);
+  // Where a link or a form without a target of its own goes: the base element's target.
+  const thisFrame = (target) => {
+    const base = document.querySelector("base[target]");
+    const name = (target || (base ? base.target : "")).toLowerCase();
+    return name === "" || name === "_self";
+  };
+  // A form's own properties, which its fields of the same names hide from it.
+  const formProperty = (form, name) =>
+    Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, name).get.call(form);
+  // On the window, late on the way up: a click or a submission the page stopped on its way is
+  // not announced.
+  window.addEventListener("click", (event) => {
+    if (event.defaultPrevented || event.button !== 0) return;
+    const link = event.composedPath().find(
+      (node) => (node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) &&
+                node.hasAttribute("href"));
+    if (!link || link.hasAttribute("download") || !thisFrame(link.target)) return;
+    announce("GET", link.href);
+  });
+  window.addEventListener("submit", (event) => {
+    const form = event.target;
+    const by = event.submitter;
+    if (event.defaultPrevented || !(form instanceof HTMLFormElement)) return;
+    const own = (attribute) => by && by.hasAttribute("form" + attribute);
+    const method = (own("method") ? by.formMethod : formProperty(form, "method")).toUpperCase();
+    const target = own("target") ? by.formTarget : formProperty(form, "target");
+    if (method === "DIALOG" || !thisFrame(target)) return;
+    const url = new URL(own("action") ? by.formAction : formProperty(form, "action"));
+    if (method === "GET") url.search = "?" + new URLSearchParams(new FormData(form, by));
+    announce(method, url.href);
+  });
+})();
+)js";
+}
+
 std::string page_shell_script(std::string_view app_scheme, std::string_view app_host,
                               std::string_view label) {
   return "(() => {\n  if (!(" + is_app_page_expression(app_scheme, app_host) +

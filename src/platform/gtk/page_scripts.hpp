@@ -1,4 +1,5 @@
-// The scripts the shell places in the top frame of every page of its windows, at document start.
+// The scripts the shell places in the pages of its windows, at document start: in the top frame,
+// but for the frame script.
 #pragma once
 
 #include <string>
@@ -10,6 +11,14 @@ namespace zub::platform::gtk {
 inline constexpr const char* kBridgeWorld = "zub-bridge";
 // The message handler's name in that world.
 inline constexpr const char* kBridgeHandler = "zub";
+
+// The script world of the frame script, and the message handler only that world sees.
+inline constexpr const char* kFrameWorld = "zub-frames";
+inline constexpr const char* kFrameHandler = "zubFrame";
+
+// In every frame, in the frame script's world: in a sub-frame, announces a link followed or a
+// form sent that goes to that same frame, as "METHOD URL", just before it goes.
+std::string frame_script();
 
 // In the bridge's world: on the app's own pages, forwards every "zub:invoke" event of the page
 // and sends the answer back as a "zub:answer" event. Other pages may call nothing, so their

@@ -47,12 +47,13 @@ class Responder : public std::enable_shared_from_this<Responder> {
   JSCContext* context_;
 };
 
-void add_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
+void add_script(WebKitUserContentManager* content, const std::string& source, const char* world,
+                WebKitUserContentInjectedFrames frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME) {
   WebKitUserScript* script =
-      world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      world ? webkit_user_script_new_for_world(source.c_str(), frames,
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
                                                nullptr, nullptr)
-            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            : webkit_user_script_new(source.c_str(), frames,
                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
@@ -135,6 +136,11 @@ void WebWindow::add_scripts() {
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
   g_signal_connect(content_.get(), signal.c_str(), G_CALLBACK(on_message), this);
   add_script(content_.get(), bridge_script(kAppScheme, kAppHost), kBridgeWorld);
+  webkit_user_content_manager_register_script_message_handler_in_world(content_.get(),
+                                                                       kFrameHandler, kFrameWorld);
+  const std::string announced = std::string("script-message-received::") + kFrameHandler;
+  g_signal_connect(content_.get(), announced.c_str(), G_CALLBACK(on_frame_navigation), this);
+  add_script(content_.get(), frame_script(), kFrameWorld, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   add_script(content_.get(), page_shell_script(kAppScheme, kAppHost, options_.label), nullptr);
   if (options_.init_script) add_script(content_.get(), *options_.init_script, nullptr);
 }
@@ -214,7 +220,11 @@ bool WebWindow::allows(const char* uri) const {
 // for, only whether a response is the main frame's page. So a navigation the user asked for (a
 // link, a form, history, reload, anything with a user gesture) is decided before it starts,
 // while one WebKit started by itself (a frame's document, a redirect by script, the app's own
-// loads) is decided when its response or its failure shows it to be the main frame's.
+// loads) is decided when its response or its failure shows it to be the main frame's. A link or
+// a form of a sub-frame that stays in that frame is announced by the frame script just before
+// it goes, and is let go on as well: the page's own scripts cannot reach the script's world,
+// but they can make a frame of their own announce anything, so the main frame's response is
+// still decided, and nothing the handler refuses ever shows in the window.
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
@@ -226,6 +236,8 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     }
     if (self->allows(
             webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)))) {
+      // The frames that announced anything belong to the page now leaving.
+      self->frame_navigations_.clear();
       return FALSE;
     }
     webkit_policy_decision_ignore(decision);
@@ -233,7 +245,8 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   }
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     // Ignored, so that WebKit does not go on to ask for the window through "create" as well.
     self->ask_for_window(uri);
@@ -244,7 +257,9 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   const bool asked_for =
       webkit_navigation_action_is_user_gesture(action) ||
       webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_OTHER;
-  if (!asked_for || self->allows(uri)) {
+  const char* method = webkit_uri_request_get_http_method(request);
+  if (!asked_for || self->frame_navigations_.take(method ? method : "GET", uri ? uri : "") ||
+      self->allows(uri)) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);
@@ -278,6 +293,15 @@ gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar*
   // A main-frame navigation that never got a response (nothing answered, a scheme the web view
   // cannot load): decided now. One the handler allows shows WebKit's error page.
   return self->allows(uri) ? FALSE : TRUE;
+}
+
+void WebWindow::on_frame_navigation(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                    gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  const Chars text(jsc_value_to_string(value));
+  self->frame_navigations_.note(text.get());
 }
 
 gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value,

@@ -10,6 +10,7 @@
 
 #include "manifest/authority.hpp"
 #include "platform/gtk/bridge.hpp"
+#include "platform/gtk/frame_navigations.hpp"
 #include "platform/gtk/glib_ptr.hpp"
 #include "platform/gtk/window_state.hpp"
 #include "platform/window_options.hpp"
@@ -58,6 +59,8 @@ class WebWindow {
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
                                  gpointer self);
+  static void on_frame_navigation(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                  gpointer self);
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);
 
@@ -75,6 +78,7 @@ class WebWindow {
   GtkWindow* window_ = nullptr;  // owned by GTK's list of toplevels until destroyed
   gulong destroy_handler_ = 0;
   WindowState normal_{};
+  FrameNavigations frame_navigations_;
 };
 
 }  // namespace zub::platform::gtk

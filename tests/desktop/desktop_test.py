@@ -688,6 +688,56 @@ def runtime_folder_of_another_user(session, options):
     lock.close()
 
 
+def pixel(shot, x, y):
+    """The colour of one pixel of a screenshot, as #RRGGBB."""
+    text = subprocess.run(["convert", shot, "-crop", f"1x1+{x}+{y}", "txt:-"], check=True,
+                          capture_output=True, text=True).stdout
+    return text.split()[-2][:7] if "#" in text else text
+
+
+def scheme_colors(screen, pages, title, name, button=None):
+    """The page's background in the window's bottom left corner, where nothing else is drawn,
+    and the fill of the named button beside its left edge, in one screenshot."""
+    x, y, _, height = screen.geometry(screen.window(title))
+    shot = screen.screenshot(name)
+    colors = [pixel(shot, x + 4, y + height - 4)]
+    if button:
+        extents = pages.find("push button", name=button, frame=title).queryComponent().getExtents(
+            pages.pyatspi.DESKTOP_COORDS)
+        colors.append(pixel(shot, extents.x + 4, extents.y + extents.height // 2))
+    return colors
+
+
+def color_scheme(session, options):
+    """The pages follow the system's light or dark preference, as the theme or as GTK's setting."""
+    settings = session.home / "config" / "gtk-3.0" / "settings.ini"
+    # (name, GTK_THEME, GTK's settings file, the page's background and quiet buttons' fill)
+    light, dark = ["#F2F2F7", "#E9E9EE"], ["#000000", "#2C2C2E"]
+    cases = [("light", None, None, light),
+             ("dark-theme", "Adwaita:dark", None, dark),
+             ("dark-setting", None, "[Settings]\ngtk-application-prefer-dark-theme=1\n", dark)]
+    screen = session.screen
+    for name, theme, preference, colors in cases:
+        if preference:
+            settings.parent.mkdir(parents=True, exist_ok=True)
+            settings.write_text(preference)
+        else:
+            settings.unlink(missing_ok=True)
+        app = session.start_app(environment={"GTK_THEME": theme})
+        pages = Pages(app.pid)
+        pages.find("heading", name="Welcome to Zub")
+        seen = scheme_colors(screen, pages, "Zub", f"{name}-welcome",
+                             button="Enter Zub's address instead")
+        expect(seen == colors, f"{name}: the welcome screen shows {seen}, not {colors}")
+        item = session.tray(app.pid)
+        item.choose("Zub's addresses\u2026")
+        pages.find("heading", name="Zub's addresses", frame="Zub's addresses")
+        seen = scheme_colors(screen, pages, "Zub's addresses", f"{name}-addresses")
+        expect(seen == colors[:1], f"{name}: the addresses window shows {seen}, not {colors[:1]}")
+        item.choose("Quit Zub")
+        expect(ended(app) == 0, f"Quit ended the app with {app.returncode}")
+
+
 def corrupt_pairing_file(session, options):
     """A pairing file that does not parse stops the start: 101, one line, nothing shown."""
     session.data_folder.mkdir(parents=True)
@@ -741,5 +791,5 @@ if __name__ == "__main__":
           "no_session_bus": no_session_bus, "read_only_data_folder": read_only_data_folder,
           "signals": signals,
           "long_runtime_folder": long_runtime_folder,
-          "runtime_folder_of_another_user": runtime_folder_of_another_user, "update": update,
-          "update_quit": update_quit})
+          "runtime_folder_of_another_user": runtime_folder_of_another_user,
+          "color_scheme": color_scheme, "update": update, "update_quit": update_quit})

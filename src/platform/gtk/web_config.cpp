@@ -2,17 +2,16 @@
 
 #include <cstdlib>
 #include <system_error>
-#include <utility>
 
 namespace zub::platform::gtk {
 namespace {
 
-// WebKit's switch from its DMA-BUF renderer to its shared-memory one.
+// WebKit's switch from its DMA-BUF renderer to its shared-memory one. WebKit's own variable for
+// the render node (WEBKIT_WEB_RENDER_DEVICE_FILE) stays unset, although WebKit then starts EGL
+// in this process to look for one: that look is also what opens WebKit's display, and with it
+// the listener that hands the web processes the system's settings. Without it the pages never
+// learn of a dark preference, the theme or the font settings.
 constexpr const char* kDisableDmaBufRenderer = "WEBKIT_DISABLE_DMABUF_RENDERER";
-// The render node WebKit hands the web process. Unset, WebKit starts EGL in this process only to
-// look for one; a file that is no GPU tells the web process to draw without one, as it would.
-constexpr const char* kRenderDeviceFile = "WEBKIT_WEB_RENDER_DEVICE_FILE";
-constexpr const char* kNoRenderDevice = "/dev/null";
 
 // Where the kernel lists the GPUs a process may render with.
 constexpr const char* kRenderNodes = "/dev/dri";
@@ -31,10 +30,9 @@ bool has_render_node() {
 Renderer choose_renderer() {
   Renderer renderer{.gpu = has_render_node(), .variables = {}};
   if (renderer.gpu) return renderer;
-  for (const auto& [name, value] :
-       {std::pair{kDisableDmaBufRenderer, "1"}, std::pair{kRenderDeviceFile, kNoRenderDevice}}) {
-    // Only out of memory fails here, and then WebKit takes its usual, slower path.
-    if (!std::getenv(name) && setenv(name, value, 0) == 0) renderer.variables.emplace_back(name);
+  // Only out of memory fails here, and then WebKit takes its usual, slower path.
+  if (!std::getenv(kDisableDmaBufRenderer) && setenv(kDisableDmaBufRenderer, "1", 0) == 0) {
+    renderer.variables.emplace_back(kDisableDmaBufRenderer);
   }
   return renderer;
 }

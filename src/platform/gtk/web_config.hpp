@@ -19,8 +19,9 @@ Object<WebKitWebContext> small_web_context(const std::filesystem::path& data,
 
 // Without a GPU to render with, WebKit's GPU paths run on Mesa's software rasterizer, whose
 // start maps LLVM into each process (about 100 ms each); WebKit's shared-memory renderer draws
-// the same pages without it. Read by WebKit and handed to its helper processes, so called
-// before any thread runs; a choice the user made in the environment stays.
+// the same pages without it in the web process. (The app's own process still starts it once,
+// for WebKit's look for a render node.) Read by WebKit and handed to its helper processes, so
+// called before any thread runs; a choice the user made in the environment stays.
 struct Renderer {
   bool gpu = false;
   // The variables set, which are for WebKit alone and not for the programs the app starts.

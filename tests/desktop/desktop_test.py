@@ -174,9 +174,11 @@ def update(session, options):
                    check=True, capture_output=True)
     signature = base64.b64encode((work / "zub.minisig").read_bytes()).decode()
     server = UpdateServer(session, package.read_bytes(), signature)
+    temporary = work / "tmp"
+    temporary.mkdir()
     new_pid = None
     try:
-        app = session.start_app()
+        app = session.start_app(environment={"TMPDIR": str(temporary)})
         Pages(app.pid).find("heading", name="Welcome to Zub")
         session.tray(app.pid)
         screen.screenshot("1-before-the-update")
@@ -190,6 +192,11 @@ def update(session, options):
         expect(arguments_file.read_text().splitlines() == ["--passive"],
                f"installer arguments: {arguments_file.read_text()!r}")
         expect(INSTALLER_LINE in stderr_lines(app), f"the app wrote {stderr_lines(app)}")
+        # The installer ran from its folder in the session's temporary folder, left for a later
+        # run to sweep.
+        left = [path.name for path in temporary.iterdir()]
+        expect(len(left) == 1 and left[0].startswith("zub-update-"),
+               f"the temporary folder holds {left}")
 
         # The new app took the single-instance lock and the tray rather than handing over.
         item = session.tray(new_pid)

@@ -174,9 +174,11 @@ def update(session, options):
                    check=True, capture_output=True)
     signature = base64.b64encode((work / "zub.minisig").read_bytes()).decode()
     server = UpdateServer(session, package.read_bytes(), signature)
+    temporary = work / "tmp"
+    temporary.mkdir()
     new_pid = None
     try:
-        app = session.start_app()
+        app = session.start_app(environment={"TMPDIR": str(temporary)})
         Pages(app.pid).find("heading", name="Welcome to Zub")
         session.tray(app.pid)
         screen.screenshot("1-before-the-update")
@@ -190,6 +192,11 @@ def update(session, options):
         expect(arguments_file.read_text().splitlines() == ["--passive"],
                f"installer arguments: {arguments_file.read_text()!r}")
         expect(INSTALLER_LINE in stderr_lines(app), f"the app wrote {stderr_lines(app)}")
+        # The installer ran from its folder in the session's temporary folder, left for a later
+        # run to sweep.
+        left = [path.name for path in temporary.iterdir()]
+        expect(len(left) == 1 and left[0].startswith("zub-update-"),
+               f"the temporary folder holds {left}")
 
         # The new app took the single-instance lock and the tray rather than handing over.
         item = session.tray(new_pid)
@@ -490,10 +497,15 @@ def frame_navigation(session, options):
     pages.find("heading", name="Frame navigation")
     pages.find("link", name="Own origin")
 
-    # The first frame's link and then the second frame's form stay in their frames.
+    # The first frame's link and then the second frame's forms stay in their frames, also the one
+    # its server sends back to the frame's page (post, redirect, get).
     pages.find("link", name="Own origin").queryAction().doAction(0)
     pages.text_containing("Sign in first.")
     expect(zub.seen("GET /trpc/status") == 1, "the frame's link did not reach its server")
+    pages.press("Send and come back")
+    wait_for("the frame's page again", lambda: zub.seen("GET /trpc/identity") == 3, 10.0)
+    expect(zub.seen("POST /auth/sign-in") == 1, "the frame's form was not posted to its server")
+    expect(session.opened() == opened, f"opened: {session.opened()}")
     pages.press("Send")
     pages.text_containing("Form received")
     expect(zub.seen("POST /auth/sign-out") == 1, "the frame's form was not posted to its server")
@@ -502,7 +514,8 @@ def frame_navigation(session, options):
     expect(session.opened() == opened, f"opened: {session.opened()}")
 
     # The page's links still follow the policy: the plain one sends nothing to the other origin,
-    # and the one its own frame announced does not load in the window either.
+    # and the one its own frame announced does not load in the window either, though its request
+    # reaches the other origin before its response is stopped.
     other = "https://localhost:" + zub.address.rsplit(":", 1)[1]
     for name, path in [("Plain link out", "/trpc/identity"),
                        ("Link its frame announced", "/trpc/status")]:
@@ -510,8 +523,22 @@ def frame_navigation(session, options):
         opened.append(other + path)
         wait_for(f"{name!r} opened outside", lambda: session.opened() == opened, 10.0)
         pages.find("heading", name="Frame navigation")
-    expect(zub.seen("/trpc/identity") == 2, "the plain link sent a request to the other origin")
+    expect(zub.seen("/trpc/identity") == 3, "the plain link sent a request to the other origin")
+    expect(zub.seen("GET /trpc/status") == 2, "the announced link did not reach the other origin")
+
+    # A link to about:blank its own frame announced gets no response to stop: it is refused up
+    # front, and about: is nothing the system opens.
+    pages.find("link", name="Blank link its frame announced").queryAction().doAction(0)
+
+    # A page of the Zub that redirects to another origin is stopped at that origin's response.
+    zub.tell(f"redirect /trpc/identity {other}/trpc/status")
+    pages.find("link", name="Zub link that moves").queryAction().doAction(0)
+    opened.append(other + "/trpc/status")
+    wait_for("the redirect's target opened outside", lambda: session.opened() == opened, 10.0)
+    pages.find("heading", name="Frame navigation")
+    expect(zub.seen("GET /trpc/status") == 3, "the redirect was not followed to its response")
     session.screen.screenshot("2-page-links")
+    pages.find("heading", name="Frame navigation")
     expect(app.poll() is None, "the app ended")
 
 

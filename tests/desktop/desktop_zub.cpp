@@ -7,6 +7,7 @@
 //   "page frame navigation"  "/" serves a page whose two frames of another origin of the same
 //                  server ("/trpc/identity" there) each hold links and a form, a frame of its own
 //                  that it turns against the main window, and links to that other origin
+//   "redirect PATH URL"  requests for the path are answered 302 to the URL
 //   "page proper"  "/" serves the Zub's own page again, and every path answers again
 //   "slow PATH"    requests for the path are answered after 20 s
 //   "seen PATH"    prints "seen N", the number of requests for the path so far
@@ -83,8 +84,8 @@ std::string frames_page(std::uint16_t port) {
 constexpr const char* kHtml = "text/html; charset=utf-8";
 
 // In the frames, what stays in a frame and what is the main window's; in the page, a frame of the
-// page's own announces a link of its own to the other origin as if it went there, while its
-// click goes nowhere, before the page's link to that address is followed.
+// page's own announces its links to the other origin and to about:blank as if it went there,
+// while its clicks go nowhere, before the page's links to those addresses are followed.
 std::string frame_navigation_page(std::uint16_t port) {
   const std::string other = "https://localhost:" + std::to_string(port);
   return R"html(<!doctype html>
@@ -95,17 +96,20 @@ std::string frame_navigation_page(std::uint16_t port) {
 <iframe title="Form frame" src=")html" +
          other + R"html(/trpc/identity"></iframe>
 <iframe title="Own frame" srcdoc="<a id=go href=')html" +
-         other + R"html(/trpc/status'>Go</a>"></iframe>
+         other + R"html(/trpc/status'>Go</a> <a id=blank href='about:blank'>Blank</a>"></iframe>
 <p><a href=")html" +
          other + R"html(/trpc/identity">Plain link out</a></p>
 <p><a href=")html" +
          other + R"html(/trpc/status">Link its frame announced</a></p>
+<p><a href="about:blank">Blank link its frame announced</a></p>
+<p><a href="/trpc/identity">Zub link that moves</a></p>
 <script>
   const own = document.querySelector("iframe[title='Own frame']");
   own.addEventListener("load", () => {
     const frame = own.contentWindow;
     frame.addEventListener("click", (event) => event.preventDefault());
     for (let i = 0; i < 100; ++i) frame.document.getElementById("go").click();
+    frame.document.getElementById("blank").click();
     const handlers = window.webkit && window.webkit.messageHandlers;
     for (const name of Object.keys(handlers || {})) {
       try {
@@ -120,7 +124,8 @@ std::string frame_navigation_page(std::uint16_t port) {
 )html";
 }
 
-// The frame's own document: a link and a form that stay in the frame, and a link for the top.
+// The frame's own document: a link and forms that stay in the frame, one of them sent back here by
+// its server, and a link for the top.
 constexpr std::string_view kFramedPage = R"html(<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>Framed</title></head>
 <body><p>Framed page</p>
@@ -128,6 +133,7 @@ constexpr std::string_view kFramedPage = R"html(<!doctype html>
 <p><a href="https://example.com/topped" target="_top">To the top</a></p>
 <form method="post" action="/auth/sign-out"><input type="hidden" name="action" value="send">
 <button type="submit">Send</button></form>
+<form method="post" action="/auth/sign-in"><button type="submit">Send and come back</button></form>
 </body></html>
 )html";
 
@@ -169,6 +175,14 @@ int main(int argc, char** argv) {
       // Still answered with its status, which a frame shows as any page.
       zub->misbehave("/trpc/identity", {.body = std::string(kFramedPage), .content_type = kHtml});
       zub->misbehave("/auth/sign-out", {.body = "<p>Form received</p>", .content_type = kHtml});
+      // Post, redirect, get: back to the frame's own page.
+      zub->misbehave("/auth/sign-in", {.status = 303, .location = "/trpc/identity"});
+    } else if (line.starts_with("redirect ")) {
+      const auto rest = std::string_view(line).substr(9);
+      const auto space = rest.find(' ');
+      if (space == std::string_view::npos) continue;
+      zub->misbehave(std::string(rest.substr(0, space)),
+                     {.status = 302, .location = std::string(rest.substr(space + 1))});
     } else if (line == "page proper") {
       zub->behave();
     } else if (line.starts_with("slow ")) {

@@ -7,10 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <optional>
 #include <thread>
 #include <variant>
 
@@ -121,17 +125,18 @@ TEST_F(SingleInstanceTest, AnInstanceThatNeverAnswersIsAFailure) {
 
 TEST_F(SingleInstanceTest, AFolderNotTheUsersAloneIsNotUsed) {
   // Each case turns a first instance's folder into one that someone else could have made or
-  // reached into, and gives the path a later launch finds there.
+  // reached into, and gives the path a later launch finds there; none when this user cannot.
   struct Case {
     const char* name;
-    std::function<fs::path(const fs::path&)> spoil;
+    std::function<std::optional<fs::path>(const fs::path&)> spoil;
     const char* reason;
   };
   const Case cases[] = {
       {"another user's",
-       [](const fs::path& folder) {
-         EXPECT_EQ(chown(folder.c_str(), 65534, 65534), 0) << "changing the owner needs root";
-         return folder;
+       [](const fs::path& folder) -> std::optional<fs::path> {
+         if (chown(folder.c_str(), 65534, 65534) == 0) return folder;
+         EXPECT_EQ(errno, EPERM) << std::strerror(errno);
+         return std::nullopt;
        },
        " belongs to user 65534"},
       {"open to all",
@@ -167,11 +172,15 @@ TEST_F(SingleInstanceTest, AFolderNotTheUsersAloneIsNotUsed) {
     auto first = SingleInstance::claim(folder, {{"a"}, "/"}, record());
     ASSERT_NE(guard(first), nullptr);
     const auto found = spoil(folder);
-    auto later = SingleInstance::claim(found, {{"b"}, "/x"}, [](Launch) { FAIL(); });
+    if (!found) {
+      std::cout << "[  SKIPPED ] " << name << ": changing a folder's owner needs root\n";
+      continue;
+    }
+    auto later = SingleInstance::claim(*found, {{"b"}, "/x"}, [](Launch) { FAIL(); });
     ASSERT_TRUE(later.has_value()) << later.error();
     const auto* alone = std::get_if<NoSingleInstance>(&*later);
     ASSERT_NE(alone, nullptr) << "the launch was handed over";
-    EXPECT_EQ(alone->reason, found.string() + reason);
+    EXPECT_EQ(alone->reason, found->string() + reason);
   }
 }
 

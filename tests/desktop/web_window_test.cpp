@@ -80,15 +80,22 @@ class RealWindow : public ::testing::Test {
                                            .min_inner_size = {380, 560},
                                            .init_script = page_sending(messages)},
                              services);
-      const guint guard = g_timeout_add_seconds(
+      // Its id is zeroed once it fired, when it is gone already.
+      struct Guard {
+        GMainLoop* loop;
+        guint id;
+      } guard{loop, 0};
+      guard.id = g_timeout_add_seconds(
           kPatienceSeconds,
-          [](gpointer quit) {
-            g_main_loop_quit(static_cast<GMainLoop*>(quit));
+          [](gpointer data) {
+            auto* fired = static_cast<Guard*>(data);
+            fired->id = 0;
+            g_main_loop_quit(fired->loop);
             return G_SOURCE_REMOVE;
           },
-          loop);
+          &guard);
       g_main_loop_run(loop);
-      g_source_remove(guard);
+      if (guard.id != 0) g_source_remove(guard.id);
     }
     g_main_loop_unref(loop);
     return probes;

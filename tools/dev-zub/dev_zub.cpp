@@ -192,7 +192,10 @@ struct DevZub::Impl {
     if (misbehaviour.delay.count() > 0) pause(misbehaviour.delay);
     proper(request, response);
     if (misbehaviour.status) response.status = *misbehaviour.status;
-    if (misbehaviour.location) response.set_header("Location", *misbehaviour.location);
+    if (misbehaviour.location) {
+      response.headers.erase("Location");
+      response.set_header("Location", *misbehaviour.location);
+    }
     if (misbehaviour.body) response.body = *misbehaviour.body;
     if (misbehaviour.content_type) {
       response.headers.erase("Content-Type");

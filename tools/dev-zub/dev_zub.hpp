@@ -38,7 +38,7 @@ struct Misbehaviour {
   std::chrono::milliseconds delay{};          // wait this long before answering
   bool never_answer = false;                  // hold the request without a word until the stop
   std::optional<int> status{};                // answer with this status
-  std::optional<std::string> location{};      // with this Location header
+  std::optional<std::string> location{};      // with this Location header in place of its own
   std::optional<std::string> body{};          // in place of the proper body
   std::optional<std::string> content_type{};  // with this Content-Type
   bool cut_body = false;                      // announce the whole body, send half, hang up

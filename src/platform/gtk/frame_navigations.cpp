@@ -1,26 +1,38 @@
 #include "platform/gtk/frame_navigations.hpp"
 
 #include <algorithm>
+#include <optional>
+
+#include "url/url.hpp"
 
 namespace zub::platform::gtk {
 namespace {
 
-// The fragment never reaches the server; WebKit and the page need not agree on it.
-std::string_view without_fragment(std::string_view uri) {
-  return uri.substr(0, uri.find('#'));
+// "METHOD URL" of an http or https URL, without its fragment, which never reaches the server;
+// WebKit and the page need not agree on it. Other schemes get no response for the main frame's
+// check to stop, so none is ever let through.
+std::optional<std::string> navigation_key(std::string_view method, std::string_view uri) {
+  const auto url = url::Url::parse(uri);
+  if (!url || (url->scheme() != "http" && url->scheme() != "https")) return std::nullopt;
+  return std::string(method) + " " + url->serialize(true);
 }
 
 }  // namespace
 
 void FrameNavigations::note(std::string_view announcement) {
   if (announcement.size() > kMaxFrameNavigationBytes) return;
+  const auto space = announcement.find(' ');
+  if (space == std::string_view::npos) return;
+  auto key = navigation_key(announcement.substr(0, space), announcement.substr(space + 1));
+  if (!key) return;
   if (waiting_.size() == kMaxFrameNavigations) waiting_.pop_front();
-  waiting_.emplace_back(without_fragment(announcement));
+  waiting_.push_back(std::move(*key));
 }
 
 bool FrameNavigations::take(std::string_view method, std::string_view uri) {
-  const std::string wanted = std::string(method) + " " + std::string(without_fragment(uri));
-  const auto found = std::ranges::find(waiting_, wanted);
+  const auto wanted = navigation_key(method, uri);
+  if (!wanted) return false;
+  const auto found = std::ranges::find(waiting_, *wanted);
   if (found == waiting_.end()) return false;
   waiting_.erase(found);
   return true;

@@ -19,9 +19,11 @@ inline constexpr std::size_t kMaxFrameNavigationBytes = 64 * 1024;
 
 class FrameNavigations {
  public:
-  // Notes one announcement, "METHOD URL"; the oldest goes when too many are waiting.
+  // Notes one announcement, "METHOD URL", of an http or https URL; any other is dropped. The
+  // oldest goes when too many are waiting.
   void note(std::string_view announcement);
-  // Whether a navigation of the method to the URI was announced; that announcement is taken.
+  // Whether a navigation of the method to the http or https URI was announced; that announcement
+  // is taken.
   bool take(std::string_view method, std::string_view uri);
   void clear() { waiting_.clear(); }
 

@@ -64,7 +64,8 @@ std::string frame_script() {
   const formProperty = (form, name) =>
     Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, name).get.call(form);
   // On the window, late on the way up: a click or a submission the page stopped on its way is
-  // not announced.
+  // not announced. One that a window listener the page added later stops is announced all the
+  // same, so the window still decides the main frame's response.
   window.addEventListener("click", (event) => {
     if (event.defaultPrevented || event.button !== 0) return;
     const link = event.composedPath().find(

@@ -80,6 +80,19 @@ bool on_a_monitor(const WindowState& state) {
   return false;
 }
 
+// What the frame script announces: a link followed or a form sent. History, reload and the like
+// are never taken for such a navigation.
+bool announceable(WebKitNavigationAction* action) {
+  switch (webkit_navigation_action_get_navigation_type(action)) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 WebWindow::WebWindow(WindowOptions options, const WindowServices& services, WebKitWebView* related)
@@ -219,12 +232,13 @@ bool WebWindow::allows(const char* uri) const {
 // the page's own security policy bounds. WebKitGTK does not say which frame a navigation is
 // for, only whether a response is the main frame's page. So a navigation the user asked for (a
 // link, a form, history, reload, anything with a user gesture) is decided before it starts,
-// while one WebKit started by itself (a frame's document, a redirect by script, the app's own
-// loads) is decided when its response or its failure shows it to be the main frame's. A link or
-// a form of a sub-frame that stays in that frame is announced by the frame script just before
-// it goes, and is let go on as well: the page's own scripts cannot reach the script's world,
-// but they can make a frame of their own announce anything, so the main frame's response is
-// still decided, and nothing the handler refuses ever shows in the window.
+// while one WebKit started by itself (a frame's document, a redirect by script or by the server,
+// the app's own loads) is decided when its response or its failure shows it to be the main
+// frame's. A link or a form of a sub-frame that stays in that frame is announced by the frame
+// script just before it goes, and is let go on as well: the page's own scripts cannot reach the
+// script's world, but they can make a frame of their own announce anything, so only http and
+// https announcements count, whose main-frame response is still decided, and nothing the
+// handler refuses ever shows in the window.
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
@@ -254,11 +268,16 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     return TRUE;
   }
   if (!self->options_.on_navigation) return FALSE;
+  // A redirect keeps the type and the gesture of the navigation it continues, but its target
+  // was never asked for: the server chose it.
   const bool asked_for =
-      webkit_navigation_action_is_user_gesture(action) ||
-      webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_OTHER;
+      !webkit_navigation_action_is_redirect(action) &&
+      (webkit_navigation_action_is_user_gesture(action) ||
+       webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_OTHER);
   const char* method = webkit_uri_request_get_http_method(request);
-  if (!asked_for || self->frame_navigations_.take(method ? method : "GET", uri ? uri : "") ||
+  if (!asked_for ||
+      (announceable(action) &&
+       self->frame_navigations_.take(method ? method : "GET", uri ? uri : "")) ||
       self->allows(uri)) {
     webkit_policy_decision_use(decision);
   } else {

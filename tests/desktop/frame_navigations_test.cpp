@@ -1,0 +1,37 @@
+#include "platform/gtk/frame_navigations.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zub::platform::gtk {
+namespace {
+
+struct Announced {
+  std::string announcement;
+  std::string method;
+  std::string uri;
+  bool taken;
+};
+
+// Only http and https navigations get a main-frame response that the window still decides.
+TEST(FrameNavigations, OnlyAnHttpOrHttpsNavigationIsTaken) {
+  const Announced rows[] = {
+      {"GET https://example.com/a#top", "GET", "https://example.com/a", true},
+      {"POST http://example.com/form", "POST", "http://example.com/form", true},
+      {"POST http://example.com/form", "GET", "http://example.com/form", false},
+      {"GET about:blank", "GET", "about:blank", false},
+      {"GET about:srcdoc", "GET", "about:srcdoc", false},
+      {"GET data:text/html,<p>x", "GET", "data:text/html,<p>x", false},
+      {"GET javascript:void(0)", "GET", "javascript:void(0)", false},
+  };
+  for (const auto& row : rows) {
+    FrameNavigations navigations;
+    navigations.note(row.announcement);
+    EXPECT_EQ(navigations.take(row.method, row.uri), row.taken) << row.announcement;
+    EXPECT_FALSE(navigations.take(row.method, row.uri)) << row.announcement << ", taken again";
+  }
+}
+
+}  // namespace
+}  // namespace zub::platform::gtk

@@ -1,7 +1,11 @@
 #include "dev-zub/dev_zub.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -71,5 +75,33 @@ TEST(DevZub, SignsInThroughItsPageWithAHostCookie) {
   EXPECT_EQ(refused->status, 401);
 }
 
+// A fixed port is taken while connections another server closed on it wait out their time, as
+// when tests take turns on one port, and never while another server listens there.
+TEST(DevZub, TakesAFixedPortOnlyWhenNothingListensThere) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  const int yes = 1;
+  ASSERT_EQ(::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes), 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  // The server's side closes first, so its end of the connection waits on the port.
+  ::close(::accept(listener, nullptr, nullptr));
+  char end = 0;
+  EXPECT_EQ(::read(client, &end, 1), 0);
+  ::close(client);
+  ::close(listener);
+
+  const std::uint16_t port = ntohs(address.sin_port);
+  const auto zub = DevZub::start({.port = port});
+  ASSERT_TRUE(zub.has_value()) << zub.error();
+  EXPECT_FALSE(DevZub::start({.port = port}).has_value());
+}
 }  // namespace
 }  // namespace zub::dev_zub

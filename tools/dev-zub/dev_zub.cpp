@@ -85,6 +85,13 @@ class WideBacklog : public Base {
   bool widen_backlog() { return ::listen(this->svr_sock_, SOMAXCONN) == 0; }
 };
 
+// SO_REUSEADDR alone, in place of the library's SO_REUSEPORT: a fixed port then binds while
+// connections another server closed on it wait out their time, and never beside a live listener.
+void reuse_address(socket_t socket) {
+  const int yes = 1;
+  ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
 void answer_json(httplib::Response& response, int status, const nlohmann::json& body) {
   response.status = status;
   response.set_content(body.dump(), "application/json");
@@ -300,6 +307,7 @@ std::expected<DevZub, std::string> DevZub::start(Options options) {
   if (!impl->server->is_valid()) {
     return std::unexpected("the certificate or its private key could not be loaded");
   }
+  impl->server->set_socket_options(reuse_address);
   // One request per connection, so that stopping never waits for an idle connection.
   impl->server->set_keep_alive_max_count(1);
   impl->add_routes();

@@ -161,11 +161,14 @@ def update(session, options):
     work, screen = session.work, session.screen
     key = Path(options["--update-key"])
     new_pid_file, arguments_file = work / "new-app.pid", work / "installer-arguments"
+    old_pid_file = work / "old-app.pid"
     package = work / "zub-0.2.0"
+    # The old app's id comes from the test: the app may have ended before the installer's shell
+    # asks for its parent, which is then another process.
     package.write_text(
         "#!/bin/sh\nset -e\n"
         f"printf '%s\\n' \"$@\" > '{arguments_file}'\n"
-        "while kill -0 $PPID 2>/dev/null; do sleep 0.1; done\n"
+        f"while kill -0 \"$(cat '{old_pid_file}')\" 2>/dev/null; do sleep 0.1; done\n"
         f"echo '{INSTALLER_LINE}' >&2\n"
         f"echo $$ > '{new_pid_file}'\n"
         f"exec '{Path(session.app_path).resolve()}' --started-by-installer\n")
@@ -179,6 +182,7 @@ def update(session, options):
     new_pid = None
     try:
         app = session.start_app(environment={"TMPDIR": str(temporary)})
+        old_pid_file.write_text(f"{app.pid}\n")
         Pages(app.pid).find("heading", name="Welcome to Zub")
         session.tray(app.pid)
         screen.screenshot("1-before-the-update")

@@ -1,6 +1,6 @@
 #include "json/strict_json.hpp"
-#include "pairing/file_io.hpp"
 #include "pairing/saved_zub.hpp"
+#include "runtime/file_io.hpp"
 
 namespace zub::pairing {
 namespace {
@@ -65,7 +65,7 @@ std::expected<std::optional<SavedZub>, std::string> read_pairing(std::string_vie
 std::expected<std::optional<SavedZub>, std::string> load_zub(const std::filesystem::path& path) {
   // One byte more than the reader takes, so that a longer file is refused as too long rather
   // than read cut short.
-  auto text = read_file(path, kMaxPairingFileBytes + 1);
+  auto text = runtime::read_file(path, kMaxPairingFileBytes + 1);
   if (!text) return std::unexpected(path.string() + ": " + text.error().message());
   if (!*text) return std::nullopt;
   auto zub = read_pairing(**text);

@@ -1,7 +1,7 @@
 #include <nlohmann/json.hpp>
 
-#include "pairing/file_io.hpp"
 #include "pairing/saved_zub.hpp"
+#include "runtime/file_io.hpp"
 
 namespace zub::pairing {
 namespace {
@@ -56,7 +56,7 @@ std::expected<void, std::string> save_zub(const std::filesystem::path& path,
   temporary.replace_extension(".json.new");
   const auto text = pairing_text(zub);
   if (!text) return std::unexpected(std::string(kFailure) + text.error());
-  if (auto written = replace_file(path, temporary, *text); !written) {
+  if (auto written = runtime::replace_file(path, temporary, *text); !written) {
     return std::unexpected(failure(written.error()));
   }
   return {};

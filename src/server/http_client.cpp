@@ -12,6 +12,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "runtime/file_io.hpp"
+
 namespace zub::server {
 namespace {
 
@@ -79,17 +81,6 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return size * count;
 }
 
-// Writes all of the piece; false with errno set when the file takes no more.
-bool write_all(int file, const char* data, std::size_t length) {
-  for (std::size_t done = 0; done < length;) {
-    const ssize_t n = ::write(file, data + done, length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 // Where a transfer's body goes, and why it stopped taking it.
@@ -110,7 +101,7 @@ struct HttpClient::Sink {
     }
     if (sink.text) {
       sink.text->append(data, length);
-    } else if (!write_all(sink.file, data, length)) {
+    } else if (!runtime::write_all(sink.file, std::string_view(data, length))) {
       sink.write_error = errno;
       return 0;
     }

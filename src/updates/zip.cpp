@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "runtime/file_io.hpp"
 #include "runtime/unique_fd.hpp"
 
 namespace zub::updates {
@@ -51,17 +52,6 @@ std::string write_error(const std::filesystem::path& target, const std::filesyst
   return "cannot write " + target.string() + ": " + std::generic_category().message(error);
 }
 
-// Writes all of the piece at its offset; an errno value when the file takes no more.
-int write_at(int file, const char* data, std::size_t length, off_t offset) {
-  for (std::size_t done = 0; done < length;) {
-    const ssize_t n = ::pwrite(file, data + done, length - done, offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 // The entry's data, read from the zip and written to the file: a failure to read is the zip's,
 // one to write is the disk's.
 std::expected<void, std::string> copy_data(archive* reader, int file,
@@ -74,9 +64,10 @@ std::expected<void, std::string> copy_data(archive* reader, int file,
     const int status = archive_read_data_block(reader, &block, &size, &offset);
     if (status == ARCHIVE_EOF) return {};
     if (status != ARCHIVE_OK) return std::unexpected(reader_error(reader));
-    if (const int error = write_at(file, static_cast<const char*>(block), size, offset);
-        error != 0) {
-      return std::unexpected(write_error(target, folder, error));
+    // A block may come after a hole the zip leaves unwritten.
+    if (::lseek(file, offset, SEEK_SET) < 0 ||
+        !runtime::write_all(file, std::string_view(static_cast<const char*>(block), size))) {
+      return std::unexpected(write_error(target, folder, errno));
     }
   }
 }

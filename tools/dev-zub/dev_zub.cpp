@@ -92,6 +92,12 @@ void reuse_address(socket_t socket) {
   ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
+// set_header adds a second header of the name; a misbehaviour's takes the proper one's place.
+void replace_header(httplib::Response& response, const char* name, const std::string& value) {
+  response.headers.erase(name);
+  response.set_header(name, value);
+}
+
 void answer_json(httplib::Response& response, int status, const nlohmann::json& body) {
   response.status = status;
   response.set_content(body.dump(), "application/json");
@@ -199,14 +205,10 @@ struct DevZub::Impl {
     if (misbehaviour.delay.count() > 0) pause(misbehaviour.delay);
     proper(request, response);
     if (misbehaviour.status) response.status = *misbehaviour.status;
-    if (misbehaviour.location) {
-      response.headers.erase("Location");
-      response.set_header("Location", *misbehaviour.location);
-    }
+    if (misbehaviour.location) replace_header(response, "Location", *misbehaviour.location);
     if (misbehaviour.body) response.body = *misbehaviour.body;
     if (misbehaviour.content_type) {
-      response.headers.erase("Content-Type");
-      response.set_header("Content-Type", *misbehaviour.content_type);
+      replace_header(response, "Content-Type", *misbehaviour.content_type);
     }
     if (misbehaviour.cut_body || misbehaviour.body_stall.count() > 0) {
       send_in_halves(response, misbehaviour);

@@ -317,10 +317,7 @@ gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar*
 void WebWindow::on_frame_navigation(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                     gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return;
-  const Chars text(jsc_value_to_string(value));
-  self->frame_navigations_.note(text.get());
+  self->frame_navigations_.note(message_text(webkit_javascript_result_get_js_value(result)));
 }
 
 gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value,

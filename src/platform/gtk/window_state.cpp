@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "json/strict_json.hpp"
+#include "runtime/file_io.hpp"
 
 namespace zub::platform::gtk {
 namespace {
@@ -58,14 +59,10 @@ std::map<std::string, WindowState, std::less<>> read_window_states(std::string_v
 }
 
 WindowStates::WindowStates(std::filesystem::path file) : file_(std::move(file)) {
-  std::ifstream in(file_, std::ios::binary);
-  if (!in) return;
   // One byte more than the reader takes, so that a longer file is refused rather than read cut
-  // short.
-  std::string text(kMaxWindowStateFileBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  states_ = read_window_states(text);
+  // short. A file that cannot be read holds no record.
+  const auto text = runtime::read_file(file_, kMaxWindowStateFileBytes + 1);
+  if (text && *text) states_ = read_window_states(**text);
 }
 
 std::optional<WindowState> WindowStates::get(std::string_view label) const {

@@ -1,4 +1,4 @@
-// Bounded file reads and durable replacement, with the system's error texts.
+// Bounded file reads, whole writes and durable replacement, with the system's error texts.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +9,14 @@
 #include <string_view>
 #include <system_error>
 
-namespace zub::pairing {
+namespace zub::runtime {
 
 // The file's bytes, or its first limit bytes when it is longer; none when it does not exist.
 [[nodiscard]] std::expected<std::optional<std::string>, std::error_code> read_file(
     const std::filesystem::path& path, std::size_t limit);
+
+// Writes all of the bytes; false, with errno set, when the file takes no more.
+[[nodiscard]] bool write_all(int file, std::string_view bytes);
 
 // Writes bytes to temporary (created or emptied), flushes it to the disk, renames it over
 // target and flushes the folder, so that target holds either its old or its new content. The
@@ -22,4 +25,4 @@ namespace zub::pairing {
     const std::filesystem::path& target, const std::filesystem::path& temporary,
     std::string_view bytes);
 
-}  // namespace zub::pairing
+}  // namespace zub::runtime

@@ -1,4 +1,4 @@
-#include "pairing/file_io.hpp"
+#include "runtime/file_io.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,10 +8,8 @@
 
 #include "runtime/unique_fd.hpp"
 
-namespace zub::pairing {
+namespace zub::runtime {
 namespace {
-
-using runtime::UniqueFd;
 
 std::error_code last_error() {
   return {errno, std::system_category()};
@@ -40,19 +38,22 @@ std::expected<std::optional<std::string>, std::error_code> read_file(
   return bytes;
 }
 
+bool write_all(int file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(file, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return true;
+}
+
 std::expected<void, std::error_code> replace_file(const std::filesystem::path& target,
                                                   const std::filesystem::path& temporary,
                                                   std::string_view bytes) {
   UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) return std::unexpected(last_error());
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(fd.get(), bytes.data(), bytes.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_error());
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
+  if (!write_all(fd.get(), bytes)) return std::unexpected(last_error());
   if (::fsync(fd.get()) != 0 || fd.close() != 0) return std::unexpected(last_error());
   if (::rename(temporary.c_str(), target.c_str()) != 0) return std::unexpected(last_error());
 
@@ -64,4 +65,4 @@ std::expected<void, std::error_code> replace_file(const std::filesystem::path& t
   return {};
 }
 
-}  // namespace zub::pairing
+}  // namespace zub::runtime

@@ -82,6 +82,8 @@ platform::Done setup(platform::Desktop& app, runtime::Runtime& tasks) {
       .on_navigation =
           [shell](const url::Url& url) { return shell::handle_navigation(shell, url); },
       .on_new_window = [shell](const url::Url& url) { shell::handle_new_window(*shell, url); },
+      .never_requested =
+          [shell](const url::Url& url) { return shell::is_awaited_hub_return(*shell, url); },
   });
   if (!main_window) return main_window;
 

@@ -32,6 +32,10 @@ struct WindowOptions {
   // None: every navigation proceeds.
   NavigationHandler on_navigation{};
   NewWindowHandler on_new_window{};
+  // Asked of a navigation that the window would otherwise let go until its response, since it
+  // cannot tell which frame navigates: true when no frame may request the URL at all, and the
+  // navigation handler then decides it before its request.
+  std::function<bool(const url::Url&)> never_requested{};
 };
 
 struct WindowEvent {

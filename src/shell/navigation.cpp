@@ -49,6 +49,12 @@ NavigationAnswer decide_navigation(const std::shared_ptr<Shell>& shell, const ur
   return NavigationAnswer::OpenOutside;
 }
 
+bool is_awaited_hub_return(Shell& shell, const url::Url& url) {
+  if (!zub_id_of(shell, url)) return false;
+  const auto state = shell.state.lock();
+  return state->hub_pending && !state->zub;
+}
+
 bool handle_navigation(const std::shared_ptr<Shell>& shell, const url::Url& url) {
   switch (decide_navigation(shell, url)) {
     case NavigationAnswer::Allow:

@@ -15,6 +15,11 @@ enum class NavigationAnswer { Allow, OpenOutside, Refuse };
 // The rules in order; a hub return URL starts the hub task and is refused.
 NavigationAnswer decide_navigation(const std::shared_ptr<Shell>& shell, const url::Url& url);
 
+// Whether the URL is a hub return URL that the rules above take now: a hub sign-in is pending and
+// no Zub is paired. No frame of the main window may request it, since its host would get the
+// hub's cookies for their common parent domain.
+bool is_awaited_hub_return(Shell& shell, const url::Url& url);
+
 // The main window's navigation handler: true lets the navigation proceed.
 bool handle_navigation(const std::shared_ptr<Shell>& shell, const url::Url& url);
 

@@ -17,6 +17,7 @@ import subprocess
 import sys
 import threading
 import time
+import urllib.parse
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
@@ -73,6 +74,17 @@ def web_processes(pid):
     return found
 
 
+def serve_https(session, address, handler):
+    """An HTTP server on the address with the run's certificate, serving from a thread of its
+    own until it is shut down."""
+    httpd = http.server.ThreadingHTTPServer(address, handler)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(session.work / "zub.pem", session.work / "zub.key")
+    httpd.socket = context.wrap_socket(httpd.socket, server_side=True)
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    return httpd
+
+
 class UpdateServer:
     """The app's update endpoint, https on 127.0.0.1 port 443: it offers version 0.2.0 until the
     package has been downloaded once, and the running version after that. With stall, a download
@@ -114,17 +126,60 @@ class UpdateServer:
             def log_message(self, *arguments):
                 pass
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 443), Handler)
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(session.work / "zub.pem", session.work / "zub.key")
-        self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True)
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+        self.httpd = serve_https(session, ("127.0.0.1", 443), Handler)
 
     def close(self):
         self.closing.set()
         self.httpd.shutdown()
         self.httpd.server_close()
         self.turn.close()
+
+
+class Site:
+    """Another site, https://localhost:PORT with the run's certificate: it serves the pages it is
+    given, answers "/to?url=U" with a redirect to U, and writes down each request it gets."""
+
+    def __init__(self, session, pages):
+        self.requests = []  # (method, path, body)
+        site = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def _answer(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length).decode() if length else ""
+                site.requests.append((self.command, self.path, body))
+                path, _, query = self.path.partition("?")
+                if path == "/to":
+                    self.send_response(302)
+                    self.send_header("Location", urllib.parse.parse_qs(query)["url"][0])
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
+                if path not in pages:
+                    self.send_error(404)
+                    return
+                page = pages[path].encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(page)))
+                self.end_headers()
+                self.wfile.write(page)
+
+            do_GET = do_POST = _answer
+
+            def log_message(self, *arguments):
+                pass
+
+        self.httpd = serve_https(session, ("127.0.0.1", 0), Handler)
+        self.origin = f"https://localhost:{self.httpd.server_address[1]}"
+
+    def seen(self, method, path):
+        """How many requests of the method for the path, query included, it has had."""
+        return sum(1 for request in self.requests if request[:2] == (method, path))
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
 
 
 def alive(pid):
@@ -534,16 +589,132 @@ def frame_navigation(session, options):
     # front, and about: is nothing the system opens.
     pages.find("link", name="Blank link its frame announced").queryAction().doAction(0)
 
-    # A page of the Zub that redirects to another origin is stopped at that origin's response.
+    # A page of the Zub that redirects to another origin is stopped before the other origin gets
+    # a request.
     zub.tell(f"redirect /trpc/identity {other}/trpc/status")
     pages.find("link", name="Zub link that moves").queryAction().doAction(0)
     opened.append(other + "/trpc/status")
     wait_for("the redirect's target opened outside", lambda: session.opened() == opened, 10.0)
     pages.find("heading", name="Frame navigation")
-    expect(zub.seen("GET /trpc/status") == 3, "the redirect was not followed to its response")
+    expect(zub.seen("GET /trpc/status") == 2, "the redirect's target got a request")
     session.screen.screenshot("2-page-links")
     pages.find("heading", name="Frame navigation")
     expect(app.poll() is None, "the app ended")
+
+
+# The other site's frames, each of which moves by itself once it has loaded, with no click: a
+# reload, a step and back, a form sent by script, a link clicked by script that the frame keeps
+# from its own listeners. window.name lasts across a frame's pages and tells each what is done.
+SELF_MOVING_FRAMES = {
+    "/reload": """<!doctype html><p id="s">First load</p><script>
+if (window.name === "reloaded") s.textContent = "Reloaded by itself";
+else { window.name = "reloaded"; setTimeout(() => location.reload(), 100); }
+</script>""",
+    "/step": """<!doctype html><p id="s">First step</p><script>
+if (window.name === "went back") s.textContent = "Back at the first step";
+else { window.name = "stepped"; setTimeout(() => { location.href = "/step2"; }, 100); }
+</script>""",
+    "/step2": """<!doctype html><p>Second step</p><script>
+if (window.name === "stepped") { window.name = "went back"; setTimeout(() => history.back(), 100); }
+</script>""",
+    "/form": """<!doctype html><form id="f" method="post" action="/posted">
+<input type="hidden" name="field" value="sent"></form>
+<script>setTimeout(() => f.submit(), 100);</script>""",
+    "/posted": "<!doctype html><p>Posted by itself</p>",
+    "/click": """<!doctype html><a id="onward" href="/clicked">Onward</a><script>
+window.addEventListener("click", (event) => event.stopImmediatePropagation(), true);
+setTimeout(() => onward.click(), 100);
+</script>""",
+    "/clicked": "<!doctype html><p>Clicked through by itself</p>",
+}
+
+# A frame whose link to the top goes to a site that sends the window to the app's own origin.
+# The frame first clicks a hidden link of its own to the same address and then cancels that
+# click, so the address is announced as the frame's own.
+TOP_LINK_FRAME = """<!doctype html>
+<a id="hidden" href="{url}" hidden>Hidden</a>
+<a href="{url}" target="_top">To the app by the top</a>
+<script>
+window.addEventListener("click", (event) => {{
+  if (event.target.id === "hidden") event.preventDefault();
+}});
+hidden.click();
+</script>"""
+
+
+def unasked_page(site, frames=(), away=None):
+    """The Zub's page: frames of the other site, and a script that sends the window away."""
+    body = "".join(f'<iframe title="{path[1:]}" src="{site.origin}{path}"></iframe>'
+                   for path in frames)
+    if away:
+        body += f"<script>setTimeout(() => {{ location.href = {json.dumps(away)}; }}, 300);</script>"
+    return ('<!doctype html><html lang="en"><head><meta charset="utf-8">'
+            f"<title>Unasked navigation</title></head><body><h1>Unasked navigation</h1>{body}"
+            "</body></html>")
+
+
+def unasked_navigation(session, options):
+    """What a page or a frame does by itself is not what the user asked for: a frame that moves
+    by itself stays in the frame and nothing opens outside; a redirect to an address the window
+    cannot load never leaves WebKit's error page in the window."""
+    zub, app, pages = paired_app(session, options)
+    item = session.tray(app.pid)
+    page_file = session.work / "unasked.html"
+    frames = dict(SELF_MOVING_FRAMES)
+    site = Site(session, frames)
+    try:
+        to_app = f"{site.origin}/to?url={urllib.parse.quote('zub-app://localhost/', safe='')}"
+        frames["/top-link"] = TOP_LINK_FRAME.format(url=to_app)
+
+        def show(frames=(), away=None):
+            page_file.write_text(unasked_page(site, frames, away))
+            zub.tell(f"page file {page_file}")
+            item.choose("Look for Zub again")
+
+        # A step back in any frame undoes the page's last step in history, whichever frame took
+        # it, so the frame that steps back is alone on the page.
+        for moving, done in [(["/step"], ["Back at the first step"]),
+                             (["/reload", "/form", "/click", "/top-link"],
+                              ["Reloaded by itself", "Posted by itself",
+                               "Clicked through by itself"])]:
+            show(moving)
+            pages.find("heading", name="Unasked navigation")
+
+            def frames_done_or_opened():
+                texts = " ".join(text for _, _, _, text in pages.nodes("Zub"))
+                return session.opened() or all(part in texts for part in done)
+            wait_for("the frames to move by themselves", frames_done_or_opened)
+            expect(session.opened() == [], f"opened outside: {session.opened()}")
+        expect(site.seen("GET", "/reload") == 2, "the frame's reload did not reach its server")
+        expect([body for method, path, body in site.requests if path == "/posted"] ==
+               ["field=sent"], f"the frame's form: {site.requests}")
+        session.screen.screenshot("1-frames-moved-by-themselves")
+
+        def ends_on_a_page_it_may_show(what, sent):
+            wait_for(f"the request {what}", lambda: site.seen("GET", sent) > 0, 10.0)
+            # WebKit's error page, when it comes, comes within a moment of the failure.
+            time.sleep(2.0)
+            headings = [name for _, role, name, _ in pages.nodes("Zub") if role == "heading"]
+            texts = " ".join(text for _, _, _, text in pages.nodes("Zub"))
+            expect("Unasked navigation" in headings or "Opening Zub" in texts,
+                   f"after {what} the window shows {headings}: {texts[:300]!r}")
+            expect("Not allowed" not in texts and "Redirection to URL" not in texts,
+                   f"after {what} the window shows WebKit's error page: {texts[:300]!r}")
+
+        pages.find("link", name="To the app by the top").queryAction().doAction(0)
+        ends_on_a_page_it_may_show("of the frame's link to the top", to_app[len(site.origin):])
+        session.screen.screenshot("2-after-the-frames-link-to-the-top")
+
+        for name, target in [("data", "data:text/html,<p>Data page</p>"),
+                             ("blank", "about:blank"), ("app", "zub-app://localhost/")]:
+            away = f"/to?url={urllib.parse.quote(target, safe='')}&case={name}"
+            show(away=site.origin + away)
+            ends_on_a_page_it_may_show(f"by script to a redirect to {target}", away)
+            session.screen.screenshot(f"3-after-a-redirect-to-{name}")
+        expect(session.opened() == [], f"opened outside: {session.opened()}")
+        expect(app.poll() is None, "the app ended")
+    finally:
+        site.close()
 
 
 def screen_reader(session, options):
@@ -818,6 +989,7 @@ if __name__ == "__main__":
     main({"pairing": pairing, "lifecycle": lifecycle,
           "corrupt_pairing_file": corrupt_pairing_file, "window_state": window_state,
           "frames": frames, "frame_navigation": frame_navigation, "web_window": web_window,
+          "unasked_navigation": unasked_navigation,
           "screen_reader": screen_reader, "no_tray_host": no_tray_host,
           "no_session_bus": no_session_bus, "read_only_data_folder": read_only_data_folder,
           "signals": signals,

@@ -7,6 +7,7 @@
 //   "page frame navigation"  "/" serves a page whose two frames of another origin of the same
 //                  server ("/trpc/identity" there) each hold links and a form, a frame of its own
 //                  that it turns against the main window, and links to that other origin
+//   "page file FILE"  "/" serves the HTML in the file, as it is when the command is given
 //   "redirect PATH URL"  requests for the path are answered 302 to the URL
 //   "page proper"  "/" serves the Zub's own page again, and every path answers again
 //   "slow PATH"    requests for the path are answered after 20 s
@@ -17,7 +18,9 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -177,6 +180,14 @@ int main(int argc, char** argv) {
       zub->misbehave("/auth/sign-out", {.body = "<p>Form received</p>", .content_type = kHtml});
       // Post, redirect, get: back to the frame's own page.
       zub->misbehave("/auth/sign-in", {.status = 303, .location = "/trpc/identity"});
+    } else if (line.starts_with("page file ")) {
+      std::ifstream file(line.substr(10));
+      std::ostringstream html;
+      if (!(html << file.rdbuf())) {
+        std::cout << "cannot read " << line.substr(10) << std::endl;
+        continue;
+      }
+      zub->misbehave("/", {.body = html.str()});
     } else if (line.starts_with("redirect ")) {
       const auto rest = std::string_view(line).substr(9);
       const auto space = rest.find(' ');

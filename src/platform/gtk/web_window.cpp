@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/gtk/asset_scheme.hpp"
 #include "platform/gtk/loop.hpp"
@@ -110,11 +111,11 @@ WebWindow::WebWindow(WindowOptions options, const WindowServices& services, WebK
   view_ = adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
   g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_.get(), "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
   // The web process starts with the view; the page goes to it before the window is put
   // together, so that both proceed at once.
-  const std::string page = std::string(kHome) + options_.page;
-  webkit_web_view_load_uri(view_.get(), page.c_str());
+  load_own_page();
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, options_.title.c_str());
@@ -230,15 +231,20 @@ bool WebWindow::allows(const char* uri) const {
 
 // The navigation handler is about the pages the window shows, not about a page's frames, which
 // the page's own security policy bounds. WebKitGTK does not say which frame a navigation is
-// for, only whether a response is the main frame's page. So a navigation the user asked for (a
-// link, a form, history, reload, anything with a user gesture) is decided before it starts,
-// while one WebKit started by itself (a frame's document, a redirect by script or by the server,
-// the app's own loads) is decided when its response or its failure shows it to be the main
-// frame's. A link or a form of a sub-frame that stays in that frame is announced by the frame
-// script just before it goes, and is let go on as well: the page's own scripts cannot reach the
-// script's world, but they can make a frame of their own announce anything, so only http and
-// https announcements count, whose main-frame response is still decided, and nothing the
-// handler refuses ever shows in the window.
+// for, only whether a response is the main frame's page. So what the user asked for in this
+// window (a link or a form with a user gesture) is decided before it starts, unless a frame
+// announced it as its own. What a page or a frame does by itself (a script's navigation, a
+// reload, a step in history, a form sent or a link clicked by script, the app's own loads)
+// goes ahead, and is decided when its response or its failure shows it to be the main frame's.
+// A redirect is the server's choice, never the user's: WebKit moves the view's URI to the
+// target of a main-frame redirect before it asks, so that one is decided before its request,
+// while a frame's redirect is the frame's business. A URL that no frame may request at all is
+// decided before its request wherever it comes from.
+//
+// The frame script announces a sub-frame's link or form that stays in that frame just before it
+// goes: the page's own scripts cannot reach the script's world, but they can make a frame of
+// their own announce anything, so only http and https announcements count, whose main-frame
+// response is still decided, and nothing the handler refuses ever shows in the window.
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
@@ -268,17 +274,16 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     return TRUE;
   }
   if (!self->options_.on_navigation) return FALSE;
-  // A redirect keeps the type and the gesture of the navigation it continues, but its target
-  // was never asked for: the server chose it.
-  const bool asked_for =
-      !webkit_navigation_action_is_redirect(action) &&
-      (webkit_navigation_action_is_user_gesture(action) ||
-       webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_OTHER);
+  const bool redirect = webkit_navigation_action_is_redirect(action) != FALSE;
+  // A redirect keeps the gesture of the navigation it continues.
+  const bool asked_for = !redirect && webkit_navigation_action_is_user_gesture(action);
   const char* method = webkit_uri_request_get_http_method(request);
-  if (!asked_for ||
-      (announceable(action) &&
-       self->frame_navigations_.take(method ? method : "GET", uri ? uri : "")) ||
-      self->allows(uri)) {
+  const bool before_request =
+      self->never_requested(uri) ||
+      (asked_for ? !(announceable(action) &&
+                     self->frame_navigations_.take(method ? method : "GET", uri ? uri : ""))
+                 : redirect && self->shows(uri));
+  if (!before_request || self->allows(uri)) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);
@@ -293,25 +298,51 @@ GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, 
   return nullptr;
 }
 
+bool WebWindow::never_requested(const char* uri) const {
+  const auto url = url::Url::parse(uri ? uri : "");
+  return url && options_.never_requested && options_.never_requested(*url);
+}
+
+bool WebWindow::shows(const char* uri) const {
+  const char* shown = webkit_web_view_get_uri(view_.get());
+  return shown && uri && std::string_view(shown) == uri;
+}
+
+void WebWindow::load_own_page() {
+  const std::string page = std::string(kHome) + options_.page;
+  webkit_web_view_load_uri(view_.get(), page.c_str());
+}
+
 void WebWindow::ask_for_window(const char* uri) const {
   // A page never gets a window of its own.
   const auto url = url::Url::parse(uri ? uri : "");
   if (url && options_.on_new_window) options_.on_new_window(*url);
 }
 
+void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  if (event == WEBKIT_LOAD_STARTED) self->redirected_ = false;
+  if (event == WEBKIT_LOAD_REDIRECTED) self->redirected_ = true;
+}
+
 gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
                                    gpointer data) {
-  const auto* self = static_cast<WebWindow*>(data);
+  auto* self = static_cast<WebWindow*>(data);
   // Stopped by the handler, or by the next navigation: nothing left to decide.
-  if (!self->options_.on_navigation || event != WEBKIT_LOAD_STARTED ||
+  if (!self->options_.on_navigation ||
       g_error_matches(error, WEBKIT_POLICY_ERROR,
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
       g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
     return FALSE;
   }
-  // A main-frame navigation that never got a response (nothing answered, a scheme the web view
-  // cannot load): decided now. One the handler allows shows WebKit's error page.
-  return self->allows(uri) ? FALSE : TRUE;
+  // A main-frame navigation that never got its page: decided now. WebKit's error page is only for
+  // a page the handler lets the window show that cannot be reached, never for the target of a
+  // redirect, which the server chose. WebKit refuses some targets by itself without asking (data:,
+  // about:blank, the app's own origin), at times after the window has already left its page.
+  if (self->allows(uri) && !self->redirected_) return FALSE;
+  // The page it had is gone: the app's own page shows what the state is.
+  if (event != WEBKIT_LOAD_STARTED) self->load_own_page();
+  return TRUE;
 }
 
 void WebWindow::on_frame_navigation(WebKitUserContentManager*, WebKitJavascriptResult* result,

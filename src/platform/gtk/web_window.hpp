@@ -57,6 +57,7 @@ class WebWindow {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
                                  gpointer self);
   static void on_frame_navigation(WebKitUserContentManager*, WebKitJavascriptResult* result,
@@ -66,6 +67,12 @@ class WebWindow {
 
   // The navigation handler's answer for a URI; one that does not parse is refused.
   bool allows(const char* uri) const;
+  // Whether no frame may request the URI at all; one that does not parse may be.
+  bool never_requested(const char* uri) const;
+  // Whether the URI is the one the view shows or is on its way to.
+  bool shows(const char* uri) const;
+  // The app's own page of the window.
+  void load_own_page();
   // Hands a page's request for a new window, for the URI, to the new-window handler.
   void ask_for_window(const char* uri) const;
   void add_scripts();
@@ -79,6 +86,8 @@ class WebWindow {
   gulong destroy_handler_ = 0;
   WindowState normal_{};
   FrameNavigations frame_navigations_;
+  // Whether the main frame's load under way was redirected.
+  bool redirected_ = false;
 };
 
 }  // namespace zub::platform::gtk

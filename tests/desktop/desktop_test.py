@@ -2,11 +2,13 @@
 """The real zub-desktop on a desktop of its own (see harness.py). One scenario per run:
 
   desktop_test.py SCENARIO --app ZUB_DESKTOP --out FOLDER [--zub DESKTOP_ZUB] [--update-key DIR]
+                  [--hub-url URL --hub-domain DOMAIN]
 """
 
 import base64
 import fcntl
 import http.server
+import ipaddress
 import json
 import os
 import re
@@ -24,19 +26,22 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from harness import (  # noqa: E402
-    IDENTIFIER, Pages, end_with_parent, ended, expect, main, read_json, stderr_lines, wait_for)
+    IDENTIFIER, Failure, Pages, end_with_parent, ended, expect, issue_certificate, main, read_json,
+    stderr_lines, wait_for)
 
 # The watch reads the inbox every 10 s; two cycles and the time their requests take.
 WATCH = 30.0
 
 
 class DevZub:
-    """tests/desktop/desktop_zub.cpp on https with the run's certificate."""
+    """tests/desktop/desktop_zub.cpp on https with one of the run's certificates (NAME.pem), on the
+    port or any free one."""
 
-    def __init__(self, session, path):
+    def __init__(self, session, path, certificate="zub", port=None):
         work = session.work
         self.process = subprocess.Popen(
-            [path, "--cert", work / "zub.pem", "--cert-key", work / "zub.key"],
+            [path, "--cert", work / f"{certificate}.pem", "--cert-key", work / f"{certificate}.key",
+             *(["--port", str(port)] if port else [])],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, preexec_fn=end_with_parent)
         session.processes.append(self.process)
         self.address = self._line("address ")
@@ -59,6 +64,13 @@ class DevZub:
         self.process.stdin.flush()
         return int(self._line("seen "))
 
+    def requests(self):
+        """Every request so far, as "METHOD PATH", with " Cookie: …" when it carried cookies."""
+        self.process.stdin.write("requests\n")
+        self.process.stdin.flush()
+        return [self.process.stdout.readline().rstrip("\n")
+                for _ in range(int(self._line("requests ")))]
+
 
 def web_processes(pid):
     """WebKit's web processes started by the process."""
@@ -74,12 +86,12 @@ def web_processes(pid):
     return found
 
 
-def serve_https(session, address, handler):
-    """An HTTP server on the address with the run's certificate, serving from a thread of its
-    own until it is shut down."""
+def serve_https(session, address, handler, certificate="zub"):
+    """An HTTP server on the address with one of the run's certificates (NAME.pem), serving from
+    a thread of its own until it is shut down."""
     httpd = http.server.ThreadingHTTPServer(address, handler)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(session.work / "zub.pem", session.work / "zub.key")
+    context.load_cert_chain(session.work / f"{certificate}.pem", session.work / f"{certificate}.key")
     httpd.socket = context.wrap_socket(httpd.socket, server_side=True)
     threading.Thread(target=httpd.serve_forever, daemon=True).start()
     return httpd
@@ -176,6 +188,73 @@ class Site:
     def seen(self, method, path):
         """How many requests of the method for the path, query included, it has had."""
         return sum(1 for request in self.requests if request[:2] == (method, path))
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class TestHub:
+    """The hub at the build's hub URL, https on the address and port with the run's certificate
+    "hub". Its "/" hands the main window to the return URL as handoff says: "link" shows a link
+    there and one to "/handoff", which answers 302 there; "script" goes there from its script
+    once loaded, with no click. "/" also sets a cookie for the domain given, which a request to a
+    return host below it would carry. It lists one Zub and writes down every request as
+    (method, path, Host)."""
+
+    def __init__(self, session, address, port, return_url, zub_id, listed, cookie_domain):
+        self.handoff = "link"
+        self.lock = threading.Lock()
+        self.requests = []
+        hub = self
+        cookie = "hubsess=1; Path=/; Secure"
+        if cookie_domain:
+            cookie += f"; Domain={cookie_domain}"
+
+        def page():
+            if hub.handoff == "script":
+                body = ("<p>Taking you to your Zub</p><script>addEventListener(\"load\", () => "
+                        f"{{ location.href = {json.dumps(return_url)}; }});</script>")
+            else:
+                body = (f'<p><a href="{return_url}">Hand off</a></p>'
+                        '<p><a href="/handoff">Hand off by redirect</a></p>')
+            return ('<!doctype html><html lang="en"><head><meta charset="utf-8"><title>Zub account'
+                    f"</title></head><body><h1>Your Zub account</h1>{body}</body></html>").encode()
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                with hub.lock:
+                    hub.requests.append((self.command, self.path, self.headers.get("Host")))
+                if self.path == "/":
+                    self.answer(200, {"Content-Type": "text/html; charset=utf-8",
+                                      "Set-Cookie": cookie}, page())
+                elif self.path == "/handoff":
+                    self.answer(302, {"Location": return_url}, b"")
+                elif self.path == f"/api/zubs/{zub_id}":
+                    self.answer(200, {"Content-Type": "application/json"},
+                                json.dumps(listed).encode())
+                else:
+                    self.answer(404, {}, b"")
+
+            do_POST = do_GET
+
+            def answer(self, status, headers, body):
+                self.send_response(status)
+                # Each round's "/" is another page.
+                for name, value in dict(headers, **{"Cache-Control": "no-store",
+                                                    "Content-Length": str(len(body))}).items():
+                    self.send_header(name, value)
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *arguments):
+                pass
+
+        self.httpd = serve_https(session, (address, port), Handler, certificate="hub")
+
+    def seen(self):
+        with self.lock:
+            return list(self.requests)
 
     def close(self):
         self.httpd.shutdown()
@@ -985,6 +1064,81 @@ def window_state(session, options):
     expect(ended(again) == 0, f"Quit ended the app with {again.returncode}")
 
 
+# The Zub's id at the hub, the first label of its return host.
+HUB_ZUB_ID = "z0a1b2c3d4"
+# The ways the hub's page hands the window to the return URL: the link pressed, or none when the
+# page goes there by itself.
+HANDOFFS = [("link", "Hand off"), ("redirect", "Hand off by redirect"), ("script", None)]
+
+
+def hub_sign_in(session, options):
+    """Signing in with a Zub account: the hub's page in the main window hands it to the Zub's
+    return URL, by a link, by the hub's redirect, or by its script with no click. Each way the app
+    looks the Zub up at the hub once, proves it and shows it, and the web view sends the return
+    host nothing, where the hub's cookies could go along. Each round has an app of its own, which
+    keeps nothing: the user never says yes."""
+    hub_url = urllib.parse.urlsplit(options["--hub-url"])
+    domain = options["--hub-domain"]
+    return_host = f"{HUB_ZUB_ID}.{domain}"
+    return_url = f"https://{return_host}/done?x=1"
+    # The Zub has port 443 of 127.0.0.1, as a return host has no port; the hub's name goes to an
+    # address of its own.
+    try:
+        hub_address, hub_name = str(ipaddress.IPv4Address(hub_url.hostname)), None
+    except ValueError:
+        hub_address, hub_name = "127.0.0.2", hub_url.hostname
+    expect(ipaddress.IPv4Address(hub_address).is_loopback, f"the hub {hub_address} is not local")
+    hosts = session.work / "hosts"
+    hosts.write_text(f"127.0.0.1 localhost\n127.0.0.1 {return_host}\n" +
+                     (f"{hub_address} {hub_name}\n" if hub_name else ""))
+    subprocess.run(["mount", "--bind", hosts, "/etc/hosts"], check=True)
+    issue_certificate(session.work, "hub",
+                      [f"DNS:{hub_name}" if hub_name else f"IP:{hub_address}", f"DNS:*.{domain}"])
+    # The hub's cookie for the domain above its host, which holds the return host in the usual
+    # set-up.
+    labels = hub_url.hostname.split(".")
+    cookie_domain = ".".join(labels[1:]) if hub_name and len(labels) > 2 else None
+
+    zub = DevZub(session, options["--zub"], certificate="hub", port=443)
+    hub = TestHub(session, hub_address, hub_url.port or 443, return_url, HUB_ZUB_ID,
+                  {"address": f"https://{return_host}", "key": zub.key}, cookie_domain)
+    lookup = ("GET", f"/api/zubs/{HUB_ZUB_ID}")
+    failures = []
+    try:
+        for number, (handoff, link) in enumerate(HANDOFFS, 1):
+            hub.handoff = handoff
+            lookups = [request for request in hub.seen() if request[:2] == lookup]
+            before = len(zub.requests())
+            app = session.start_app()
+            try:
+                pages = Pages(app.pid)
+                pages.find("heading", name="Welcome to Zub")
+                pages.press("Sign in with your Zub account")
+                if link:
+                    pages.find("link", name=link).queryAction().doAction(0)
+                pages.find("heading", name="This is your Zub")
+                pages.find("paragraph", text=zub.fingerprint)
+                pages.find("paragraph", text=f"https://{return_host}")
+                session.screen.screenshot(f"{number}-{handoff}")
+                added = [request for request in hub.seen() if request[:2] == lookup][len(lookups):]
+                expect(len(added) == 1, f"the hub had {len(added)} lookups: {hub.seen()}")
+                others = [request for request in zub.requests()[before:]
+                          if request.split()[1] != "/identity/proof"]
+                expect(others == [], f"the return host had requests from the web view: {others}")
+                expect(session.opened() == [], f"opened outside: {session.opened()}")
+            except Failure as failure:
+                session.screen.screenshot(f"{number}-{handoff}-failed")
+                failures.append(f"{handoff}: {failure}")
+            app.kill()
+            ended(app)
+    finally:
+        hub.close()
+    expect(not failures, "; ".join(failures))
+
+
+hub_sign_in.private_network = True
+
+
 if __name__ == "__main__":
     main({"pairing": pairing, "lifecycle": lifecycle,
           "corrupt_pairing_file": corrupt_pairing_file, "window_state": window_state,
@@ -995,4 +1149,5 @@ if __name__ == "__main__":
           "signals": signals,
           "long_runtime_folder": long_runtime_folder,
           "runtime_folder_of_another_user": runtime_folder_of_another_user,
-          "color_scheme": color_scheme, "update": update, "update_quit": update_quit})
+          "color_scheme": color_scheme, "update": update, "update_quit": update_quit,
+          "hub_sign_in": hub_sign_in})

@@ -1,5 +1,5 @@
-// A development Zub for the desktop tests, on https with the certificate it is given, driven
-// through standard input, one command a line:
+// A development Zub for the desktop tests, on https on 127.0.0.1 with the certificate it is given,
+// on the port given or any free one, driven through standard input, one command a line:
 //   "inbox N"      "/trpc/status" reports N
 //   "page bridge"  "/" serves a page that calls the app's command bridge and shows the answers
 //   "page frames"  "/" serves a page with a frame of another origin of the same server
@@ -13,6 +13,8 @@
 //   "slow PATH"    requests for the path are answered after 20 s
 //   "seen PATH"    prints "seen N", the number of requests for the path so far
 //   "seen METHOD PATH"  the same for requests of that method only
+//   "requests"     prints "requests N", then a line "METHOD PATH" for each request so far in
+//                  order, with " Cookie: C" after it when the request carried cookies
 // Once it listens it prints "address A", "key K" and "fingerprint F"; after each command "ok". It
 // ends when its standard input does.
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dev-zub/dev_zub.hpp"
 
@@ -150,13 +153,17 @@ std::optional<std::uint32_t> number(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5 || std::string_view(argv[1]) != "--cert" ||
-      std::string_view(argv[3]) != "--cert-key") {
-    std::cerr << "usage: desktop-zub --cert FILE --cert-key FILE\n";
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const bool with_port = arguments.size() == 6 && arguments[4] == "--port";
+  const auto port = with_port ? number(arguments[5]) : std::optional<std::uint32_t>(0);
+  if ((arguments.size() != 4 && !with_port) || arguments[0] != "--cert" ||
+      arguments[2] != "--cert-key" || !port || *port > 65535) {
+    std::cerr << "usage: desktop-zub --cert FILE --cert-key FILE [--port N]\n";
     return 2;
   }
   zub::dev_zub::Options options;
   options.tls = zub::dev_zub::Tls{argv[2], argv[4]};
+  options.port = static_cast<std::uint16_t>(*port);
   auto zub = zub::dev_zub::DevZub::start(options);
   if (!zub) {
     std::cerr << "desktop-zub: " << zub.error() << "\n";
@@ -208,6 +215,16 @@ int main(int argc, char** argv) {
       std::cout << "seen " << std::ranges::count_if(seen, [&](const auto& request) {
         return request.path == path && (method.empty() || request.method == method);
       }) << std::endl;
+      continue;
+    } else if (line == "requests") {
+      const auto seen = zub->seen();
+      std::cout << "requests " << seen.size() << "\n";
+      for (const auto& request : seen) {
+        std::cout << request.method << " " << request.path;
+        if (const auto cookie = request.header("Cookie")) std::cout << " Cookie: " << *cookie;
+        std::cout << "\n";
+      }
+      std::cout << std::flush;
       continue;
     } else {
       continue;

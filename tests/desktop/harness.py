@@ -1,7 +1,8 @@
 """The desktop around the app in a desktop test.
 
 A test runs in a private mount namespace (the system's CA bundle then also trusts a certificate
-authority made for the run, and name lookups go to 127.0.0.1 only) inside its own session bus.
+authority made for the run, and name lookups go to 127.0.0.1 only) inside its own session bus; a
+scenario with private_network set also gets a network of its own, with nothing but loopback.
 There it plays the rest of the desktop: an X server (Xvfb), a StatusNotifierWatcher and an
 org.freedesktop.Notifications server on the bus. It drives the app's pages through AT-SPI and
 xdotool and looks at what a user sees: windows, the tray item, notifications, screenshots.
@@ -53,34 +54,42 @@ def end_with_parent():
 # Outside the namespace ---------------------------------------------------------------------
 
 
+def openssl(*arguments):
+    subprocess.run(["openssl", *arguments], check=True, capture_output=True)
+
+
 def make_authority(folder):
     """A certificate authority for this run and a certificate from it for 127.0.0.1."""
-
-    def openssl(*arguments):
-        subprocess.run(["openssl", *arguments], check=True, capture_output=True)
-
-    ca_key, ca = folder / "ca.key", folder / "ca.pem"
-    key, request, certificate = folder / "zub.key", folder / "zub.csr", folder / "zub.pem"
-    extensions = folder / "zub.ext"
-    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca,
-            "-days", "2", "-subj", "/CN=Zub desktop test authority")
-    openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", request,
-            "-subj", "/CN=127.0.0.1")
+    ca = folder / "ca.pem"
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", folder / "ca.key", "-out",
+            ca, "-days", "2", "-subj", "/CN=Zub desktop test authority")
     # localhost: a second origin of the same server, for pages that frame another site.
-    extensions.write_text("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n")
-    openssl("x509", "-req", "-in", request, "-CA", ca, "-CAkey", ca_key, "-CAcreateserial",
-            "-out", certificate, "-days", "2", "-extfile", extensions)
+    issue_certificate(folder, "zub", ["IP:127.0.0.1", "DNS:localhost"])
     return ca
 
 
-def enter_test_namespace():
-    """Runs this very script again inside the namespace and the session bus; never returns."""
+def issue_certificate(folder, name, names):
+    """NAME.pem and NAME.key in the folder: a certificate from the run's authority there for the
+    subject alternative names ("IP:…", "DNS:…")."""
+    key, request = folder / f"{name}.key", folder / f"{name}.csr"
+    extensions = folder / f"{name}.ext"
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", request,
+            "-subj", f"/CN={names[0].split(':', 1)[1]}")
+    extensions.write_text(f"subjectAltName={','.join(names)}\nbasicConstraints=CA:FALSE\n")
+    openssl("x509", "-req", "-in", request, "-CA", folder / "ca.pem", "-CAkey", folder / "ca.key",
+            "-CAcreateserial", "-out", folder / f"{name}.pem", "-days", "2", "-extfile", extensions)
+
+
+def enter_test_namespace(private_network=False):
+    """Runs this very script again inside the namespace and the session bus; never returns. With
+    a private network that runs in a network namespace of its own, whose loopback is up."""
     if os.environ.get(INSIDE):
         return
     if not shutil.which("Xvfb"):
         print("SKIP: Xvfb is not installed (scripts/setup installs it)")
         sys.exit(SKIP)
-    for tool in ("dbus-run-session", "xdotool", "import", "openssl", "unshare"):
+    tools = ["dbus-run-session", "xdotool", "import", "openssl", "unshare"]
+    for tool in tools + (["ip"] if private_network else []):
         if not shutil.which(tool):
             raise SystemExit(f"the desktop tests need {tool}; run scripts/setup")
     work = Path(tempfile.mkdtemp(prefix="zub-desktop-"))
@@ -100,6 +109,12 @@ def enter_test_namespace():
         script = ('mount --bind "$1" /etc/ssl/certs/ca-certificates.crt && '
                   'mount --bind "$2" /etc/resolv.conf && shift 2 && exec dbus-run-session -- "$@"')
         namespace = ["-m"] if os.geteuid() == 0 else ["-r", "-m"]
+        if private_network:
+            namespace.append("-n")
+            # An address besides 127.0.0.1, as a machine on a network has: glibc's AI_ADDRCONFIG
+            # disregards 127.0.0.1, so without another address an IPv4-only lookup, as WebKit
+            # makes, finds no name at all, not even those in /etc/hosts.
+            script = "ip link set lo up && ip address add 127.0.1.1/8 dev lo && " + script
         code = subprocess.call(
             ["unshare", *namespace, "--", "/bin/sh", "-c", script, "sh", bundle, resolver,
              sys.executable, *sys.argv], env=environment)
@@ -609,11 +624,11 @@ def stderr_lines(process):
 
 def main(scenarios):
     """Runs the scenario named on the command line: NAME --app PATH --out FOLDER [--zub PATH]."""
-    enter_test_namespace()
     arguments = sys.argv[1:]
     name = arguments[0]
-    options = dict(zip(arguments[1::2], arguments[2::2]))
     scenario = scenarios[name]
+    enter_test_namespace(private_network=getattr(scenario, "private_network", False))
+    options = dict(zip(arguments[1::2], arguments[2::2]))
     session = Session(name, options["--app"], options["--out"],
                       tray_host=getattr(scenario, "tray_host", True))
     try:

@@ -274,6 +274,13 @@ struct DevZub::Impl {
       }
       response.set_content(page(fingerprint, shown), "text/html; charset=utf-8");
     });
+    // Matched last: a GET or POST of any other path is not found, and is still seen, so that a
+    // test learns of every request that came, not only of those the Zub knows.
+    for (const bool post : {false, true}) {
+      route(".*", post, [](const auto&, auto& response) {
+        answer_json(response, 404, {{"error", "Not found."}});
+      });
+    }
   }
 
   std::string sign_in_session() {

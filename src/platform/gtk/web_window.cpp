@@ -321,7 +321,8 @@ void WebWindow::ask_for_window(const char* uri) const {
 
 void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  if (event == WEBKIT_LOAD_STARTED) self->redirected_ = false;
+  // A failure comes before the end of its load.
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_FINISHED) self->redirected_ = false;
   if (event == WEBKIT_LOAD_REDIRECTED) self->redirected_ = true;
 }
 

@@ -84,6 +84,7 @@ platform::Done setup(platform::Desktop& app, runtime::Runtime& tasks) {
       .on_new_window = [shell](const url::Url& url) { shell::handle_new_window(*shell, url); },
       .never_requested =
           [shell](const url::Url& url) { return shell::is_awaited_hub_return(*shell, url); },
+      .may_show = [shell](const url::Url& url) { return shell::may_show(*shell, url); },
   });
   if (!main_window) return main_window;
 

@@ -15,8 +15,12 @@ struct Size {
   int height = 0;
 };
 
-// Asked before every navigation of the window's web view: true lets it proceed.
+// Asked of every navigation of the window's web view, before its request or, when the window
+// cannot tell which frame navigates, at the main frame's response or failure: true lets it
+// proceed.
 using NavigationHandler = std::function<bool(const url::Url&)>;
+// A question about a URL that has no effect.
+using UrlCheck = std::function<bool(const url::Url&)>;
 // Told of a page's request for a new window; the shell never opens one for a page.
 using NewWindowHandler = std::function<void(const url::Url&)>;
 
@@ -35,7 +39,10 @@ struct WindowOptions {
   // Asked of a navigation that the window would otherwise let go until its response, since it
   // cannot tell which frame navigates: true when no frame may request the URL at all, and the
   // navigation handler then decides it before its request.
-  std::function<bool(const url::Url&)> never_requested{};
+  UrlCheck never_requested{};
+  // Asked of each page the window commits to, since some come with no response to decide
+  // (about:blank, for one): false replaces it with the window's own page.
+  UrlCheck may_show{};
 };
 
 struct WindowEvent {

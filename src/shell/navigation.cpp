@@ -28,17 +28,24 @@ std::optional<std::string> zub_id_of(const Shell& shell, const url::Url& url) {
   return id;
 }
 
+// The hub's rules apply: a sign-in is at the hub and no Zub is paired.
+bool awaits_hub(const ShellState& state) {
+  return state.hub_pending && !state.zub;
+}
+
+bool is_connected_origin(const ShellState& state, const std::string& origin) {
+  const auto* connected = std::get_if<Connected>(&state.phase);
+  return connected && connected->address == origin;
+}
+
 }  // namespace
 
 NavigationAnswer decide_navigation(const std::shared_ptr<Shell>& shell, const url::Url& url) {
   if (is_home_origin(*shell, url)) return NavigationAnswer::Allow;
   const auto state = shell->state.lock();
   const auto origin = addresses::origin_of(url);
-  if (const auto* connected = std::get_if<Connected>(&state->phase);
-      connected && connected->address == origin) {
-    return NavigationAnswer::Allow;
-  }
-  if (!state->hub_pending || state->zub) return NavigationAnswer::OpenOutside;
+  if (is_connected_origin(*state, origin)) return NavigationAnswer::Allow;
+  if (!awaits_hub(*state)) return NavigationAnswer::OpenOutside;
   if (origin == shell->hub_url) return NavigationAnswer::Allow;
   if (auto zub_id = zub_id_of(*shell, url)) {
     shell->tasks.spawn([zub_id = std::move(*zub_id), url, shell]() mutable {
@@ -49,10 +56,15 @@ NavigationAnswer decide_navigation(const std::shared_ptr<Shell>& shell, const ur
   return NavigationAnswer::OpenOutside;
 }
 
-bool is_awaited_hub_return(Shell& shell, const url::Url& url) {
-  if (!zub_id_of(shell, url)) return false;
+bool may_show(Shell& shell, const url::Url& url) {
+  if (is_home_origin(shell, url)) return true;
   const auto state = shell.state.lock();
-  return state->hub_pending && !state->zub;
+  const auto origin = addresses::origin_of(url);
+  return is_connected_origin(*state, origin) || (awaits_hub(*state) && origin == shell.hub_url);
+}
+
+bool is_awaited_hub_return(Shell& shell, const url::Url& url) {
+  return zub_id_of(shell, url) && awaits_hub(*shell.state.lock());
 }
 
 bool handle_navigation(const std::shared_ptr<Shell>& shell, const url::Url& url) {

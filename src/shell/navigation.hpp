@@ -15,6 +15,10 @@ enum class NavigationAnswer { Allow, OpenOutside, Refuse };
 // The rules in order; a hub return URL starts the hub task and is refused.
 NavigationAnswer decide_navigation(const std::shared_ptr<Shell>& shell, const url::Url& url);
 
+// Whether the rules above allow the URL, with nothing else done: for a page that the main window
+// got without a response to decide.
+bool may_show(Shell& shell, const url::Url& url);
+
 // Whether the URL is a hub return URL that the rules above take now: a hub sign-in is pending and
 // no Zub is paired. No frame of the main window may request it, since its host would get the
 // hub's cookies for their common parent domain.

@@ -91,7 +91,8 @@ def serve_https(session, address, handler, certificate="zub"):
     a thread of its own until it is shut down."""
     httpd = http.server.ThreadingHTTPServer(address, handler)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(session.work / f"{certificate}.pem", session.work / f"{certificate}.key")
+    work = session.work
+    context.load_cert_chain(work / f"{certificate}.pem", work / f"{certificate}.key")
     httpd.socket = context.wrap_socket(httpd.socket, server_side=True)
     threading.Thread(target=httpd.serve_forever, daemon=True).start()
     return httpd
@@ -198,7 +199,7 @@ class TestHub:
     """The hub at the build's hub URL, https on the address and port with the run's certificate
     "hub". Its "/" hands the main window to the return URL as handoff says: "link" shows a link
     there and one to "/handoff", which answers 302 there; "script" goes there from its script
-    once loaded, with no click. "/" also sets a cookie for the domain given, which a request to a
+    once loaded, with no click; "frame" has a frame of "/handoff". "/" also sets a cookie for the domain given, which a request to a
     return host below it would carry. It lists one Zub and writes down every request as
     (method, path, Host)."""
 
@@ -215,6 +216,8 @@ class TestHub:
             if hub.handoff == "script":
                 body = ("<p>Taking you to your Zub</p><script>addEventListener(\"load\", () => "
                         f"{{ location.href = {json.dumps(return_url)}; }});</script>")
+            elif hub.handoff == "frame":
+                body = '<p>Taking you to your Zub</p><iframe src="/handoff"></iframe>'
             else:
                 body = (f'<p><a href="{return_url}">Hand off</a></p>'
                         '<p><a href="/handoff">Hand off by redirect</a></p>')
@@ -707,12 +710,14 @@ setTimeout(() => onward.click(), 100);
     "/clicked": "<!doctype html><p>Clicked through by itself</p>",
 }
 
-# A frame whose link to the top goes to a site that sends the window to the app's own origin.
-# The frame first clicks a hidden link of its own to the same address and then cancels that
-# click, so the address is announced as the frame's own.
-TOP_LINK_FRAME = """<!doctype html>
-<a id="hidden" href="{url}" hidden>Hidden</a>
-<a href="{url}" target="_top">To the app by the top</a>
+# The other site's address that sends the window to the app's own origin.
+TO_THE_APP = "/to?url=" + urllib.parse.quote("zub-app://localhost/", safe="")
+
+# A frame whose link to the top goes there. The frame first clicks a hidden link of its own to the
+# same address and then cancels that click, so the address is announced as the frame's own.
+SELF_MOVING_FRAMES["/top-link"] = f"""<!doctype html>
+<a id="hidden" href="{TO_THE_APP}" hidden>Hidden</a>
+<a href="{TO_THE_APP}" target="_top">To the app by the top</a>
 <script>
 window.addEventListener("click", (event) => {{
   if (event.target.id === "hidden") event.preventDefault();
@@ -726,7 +731,8 @@ def unasked_page(site, frames=(), away=None):
     body = "".join(f'<iframe title="{path[1:]}" src="{site.origin}{path}"></iframe>'
                    for path in frames)
     if away:
-        body += f"<script>setTimeout(() => {{ location.href = {json.dumps(away)}; }}, 300);</script>"
+        body += f"<script>setTimeout(() => {{ location.href = {json.dumps(away)}; }}, 300);"
+        body += "</script>"
     return ('<!doctype html><html lang="en"><head><meta charset="utf-8">'
             f"<title>Unasked navigation</title></head><body><h1>Unasked navigation</h1>{body}"
             "</body></html>")
@@ -734,17 +740,14 @@ def unasked_page(site, frames=(), away=None):
 
 def unasked_navigation(session, options):
     """What a page or a frame does by itself is not what the user asked for: a frame that moves
-    by itself stays in the frame and nothing opens outside; a redirect to an address the window
-    cannot load never leaves WebKit's error page in the window."""
+    by itself stays in the frame and nothing opens outside. A redirect to an address the window
+    cannot load, or a page that the window may not show, never leaves WebKit's error page or a
+    blank page in the window."""
     zub, app, pages = paired_app(session, options)
     item = session.tray(app.pid)
     page_file = session.work / "unasked.html"
-    frames = dict(SELF_MOVING_FRAMES)
-    site = Site(session, frames)
+    site = Site(session, SELF_MOVING_FRAMES)
     try:
-        to_app = f"{site.origin}/to?url={urllib.parse.quote('zub-app://localhost/', safe='')}"
-        frames["/top-link"] = TOP_LINK_FRAME.format(url=to_app)
-
         def show(frames=(), away=None):
             page_file.write_text(unasked_page(site, frames, away))
             zub.tell(f"page file {page_file}")
@@ -769,27 +772,39 @@ def unasked_navigation(session, options):
                ["field=sent"], f"the frame's form: {site.requests}")
         session.screen.screenshot("1-frames-moved-by-themselves")
 
-        def ends_on_a_page_it_may_show(what, sent):
-            wait_for(f"the request {what}", lambda: site.seen("GET", sent) > 0, 10.0)
-            # WebKit's error page, when it comes, comes within a moment of the failure.
-            time.sleep(2.0)
+        def ends_on(own_page, what):
+            """The window shows the app's own page, or still the Zub's, and no error page."""
+            if own_page:
+                pages.text_containing("Opening Zub")
+            else:
+                # WebKit's error page, when it comes, comes within a moment of the failure.
+                time.sleep(2.0)
             headings = [name for _, role, name, _ in pages.nodes("Zub") if role == "heading"]
             texts = " ".join(text for _, _, _, text in pages.nodes("Zub"))
-            expect("Unasked navigation" in headings or "Opening Zub" in texts,
+            expect(own_page or "Unasked navigation" in headings,
                    f"after {what} the window shows {headings}: {texts[:300]!r}")
             expect("Not allowed" not in texts and "Redirection to URL" not in texts,
                    f"after {what} the window shows WebKit's error page: {texts[:300]!r}")
 
         pages.find("link", name="To the app by the top").queryAction().doAction(0)
-        ends_on_a_page_it_may_show("of the frame's link to the top", to_app[len(site.origin):])
+        wait_for("the frame's link to the top", lambda: site.seen("GET", TO_THE_APP), 10.0)
+        ends_on(False, "the frame's link to the top")
         session.screen.screenshot("2-after-the-frames-link-to-the-top")
 
-        for name, target in [("data", "data:text/html,<p>Data page</p>"),
-                             ("blank", "about:blank"), ("app", "zub-app://localhost/")]:
-            away = f"/to?url={urllib.parse.quote(target, safe='')}&case={name}"
-            show(away=site.origin + away)
-            ends_on_a_page_it_may_show(f"by script to a redirect to {target}", away)
-            session.screen.screenshot(f"3-after-a-redirect-to-{name}")
+        # The Zub's page sends the window away by script: (case, address, the app's own page at
+        # the end rather than the Zub's). WebKit refuses a redirect to data: or about:blank after
+        # the window has left the page, and shows about:blank with no response to decide.
+        quoted = urllib.parse.quote
+        for name, away, own_page in [
+                ("data", f"/to?url={quoted('data:text/html,<p>Data page</p>', safe='')}", True),
+                ("blank", f"/to?url={quoted('about:blank', safe='')}", True),
+                ("app", TO_THE_APP + "&by=script", False),
+                ("blank-itself", "about:blank", True)]:
+            show(away=site.origin + away if away.startswith("/") else away)
+            if away.startswith("/"):
+                wait_for(f"the request for {away}", lambda: site.seen("GET", away), 10.0)
+            ends_on(own_page, f"the page's script went to {away}")
+            session.screen.screenshot(f"3-after-{name}")
         expect(session.opened() == [], f"opened outside: {session.opened()}")
         expect(app.poll() is None, "the app ended")
     finally:
@@ -1068,12 +1083,13 @@ def window_state(session, options):
 HUB_ZUB_ID = "z0a1b2c3d4"
 # The ways the hub's page hands the window to the return URL: the link pressed, or none when the
 # page goes there by itself.
-HANDOFFS = [("link", "Hand off"), ("redirect", "Hand off by redirect"), ("script", None)]
+HANDOFFS = [("link", "Hand off"), ("redirect", "Hand off by redirect"), ("script", None),
+            ("frame", None)]
 
 
 def hub_sign_in(session, options):
     """Signing in with a Zub account: the hub's page in the main window hands it to the Zub's
-    return URL, by a link, by the hub's redirect, or by its script with no click. Each way the app
+    return URL, by a link, by the hub's redirect, by its script with no click, or from a frame. Each way the app
     looks the Zub up at the hub once, proves it and shows it, and the web view sends the return
     host nothing, where the hub's cookies could go along. Each round has an app of its own, which
     keeps nothing: the user never says yes."""

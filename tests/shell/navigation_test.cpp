@@ -47,7 +47,9 @@ TEST_P(Navigation, FollowsThePolicy) {
     state->hub_pending = c.state == State::AtTheHub || c.state == State::PairedAtTheHub;
   }
   const std::string url = c.url == "hub" ? hub_url + "/sign-in?next=%2F" : c.url;
-  // What no frame may request at all is what starts the hub task.
+  // The policy's answer without its effects: what the window may show, and what no frame may
+  // request at all, which starts the hub task.
+  EXPECT_EQ(shell::may_show(*harness.shell, *url::Url::parse(url)), c.became == Became::Loaded);
   EXPECT_EQ(shell::is_awaited_hub_return(*harness.shell, *url::Url::parse(url)),
             c.became == Became::HubTask);
   harness.platform.user_navigates("main", *url::Url::parse(url));

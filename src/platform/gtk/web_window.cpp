@@ -81,6 +81,11 @@ bool on_a_monitor(const WindowState& state) {
   return false;
 }
 
+// WebKit's URIs may be NULL.
+auto parse_uri(const char* uri) {
+  return url::Url::parse(uri ? uri : "");
+}
+
 // What the frame script announces: a link followed or a form sent. History, reload and the like
 // are never taken for such a navigation.
 bool announceable(WebKitNavigationAction* action) {
@@ -225,26 +230,16 @@ gboolean WebWindow::on_configure(GtkWidget*, GdkEvent*, gpointer data) {
 }
 
 bool WebWindow::allows(const char* uri) const {
-  const auto url = url::Url::parse(uri ? uri : "");
+  const auto url = parse_uri(uri);
   return url && options_.on_navigation(*url);
 }
 
 // The navigation handler is about the pages the window shows, not about a page's frames, which
 // the page's own security policy bounds. WebKitGTK does not say which frame a navigation is
-// for, only whether a response is the main frame's page. So what the user asked for in this
-// window (a link or a form with a user gesture) is decided before it starts, unless a frame
-// announced it as its own. What a page or a frame does by itself (a script's navigation, a
-// reload, a step in history, a form sent or a link clicked by script, the app's own loads)
-// goes ahead, and is decided when its response or its failure shows it to be the main frame's.
-// A redirect is the server's choice, never the user's: WebKit moves the view's URI to the
-// target of a main-frame redirect before it asks, so that one is decided before its request,
-// while a frame's redirect is the frame's business. A URL that no frame may request at all is
-// decided before its request wherever it comes from.
-//
-// The frame script announces a sub-frame's link or form that stays in that frame just before it
-// goes: the page's own scripts cannot reach the script's world, but they can make a frame of
-// their own announce anything, so only http and https announcements count, whose main-frame
-// response is still decided, and nothing the handler refuses ever shows in the window.
+// for, only whether a response is the main frame's page. So what the user asked for is decided
+// before its request, and what a page or a frame does by itself when its response or its
+// failure shows it to be the main frame's (decided_before_request says which is which). A page
+// that comes with no response to decide is checked when the window commits to it.
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
@@ -265,8 +260,7 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   }
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* uri = webkit_uri_request_get_uri(request);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     // Ignored, so that WebKit does not go on to ask for the window through "create" as well.
     self->ask_for_window(uri);
@@ -274,21 +268,31 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     return TRUE;
   }
   if (!self->options_.on_navigation) return FALSE;
-  const bool redirect = webkit_navigation_action_is_redirect(action) != FALSE;
-  // A redirect keeps the gesture of the navigation it continues.
-  const bool asked_for = !redirect && webkit_navigation_action_is_user_gesture(action);
-  const char* method = webkit_uri_request_get_http_method(request);
-  const bool before_request =
-      self->never_requested(uri) ||
-      (asked_for ? !(announceable(action) &&
-                     self->frame_navigations_.take(method ? method : "GET", uri ? uri : ""))
-                 : redirect && self->shows(uri));
-  if (!before_request || self->allows(uri)) {
+  if (!self->decided_before_request(action, uri) || self->allows(uri)) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);
   }
   return TRUE;
+}
+
+bool WebWindow::decided_before_request(WebKitNavigationAction* action, const char* uri) {
+  // Whatever frame asks for it.
+  if (never_requested(uri)) return true;
+  // A redirect is the server's choice, never the user's, though it keeps the gesture of the
+  // navigation it continues. WebKit moves the view's URI to the target of a main-frame redirect
+  // before it asks; a frame's redirect leaves it alone, and is the frame's business.
+  if (webkit_navigation_action_is_redirect(action)) return shows(uri);
+  // What a page or a frame does by itself: a script's navigation, a reload, a step in history,
+  // a form sent or a link clicked by script, the app's own loads.
+  if (!webkit_navigation_action_is_user_gesture(action)) return false;
+  // What the user asked for, unless the frame script announced it, just before it went, as a
+  // sub-frame's link or form that stays in that frame. The page's own scripts cannot reach the
+  // script's world, but they can make a frame of their own announce anything, so only http and
+  // https announcements count, whose main-frame response is still decided.
+  const char* method =
+      webkit_uri_request_get_http_method(webkit_navigation_action_get_request(action));
+  return !announceable(action) || !frame_navigations_.take(method ? method : "GET", uri ? uri : "");
 }
 
 // A script's window.open asks here, with no policy decision before it.
@@ -299,7 +303,7 @@ GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, 
 }
 
 bool WebWindow::never_requested(const char* uri) const {
-  const auto url = url::Url::parse(uri ? uri : "");
+  const auto url = parse_uri(uri);
   return url && options_.never_requested && options_.never_requested(*url);
 }
 
@@ -310,20 +314,37 @@ bool WebWindow::shows(const char* uri) const {
 
 void WebWindow::load_own_page() {
   const std::string page = std::string(kHome) + options_.page;
-  webkit_web_view_load_uri(view_.get(), page.c_str());
+  // Asked for already, when WebKit goes on to report the end of the page that gave way to it.
+  if (!shows(page.c_str())) webkit_web_view_load_uri(view_.get(), page.c_str());
 }
 
 void WebWindow::ask_for_window(const char* uri) const {
   // A page never gets a window of its own.
-  const auto url = url::Url::parse(uri ? uri : "");
+  const auto url = parse_uri(uri);
   if (url && options_.on_new_window) options_.on_new_window(*url);
 }
 
 void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  // A failure comes before the end of its load.
-  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_FINISHED) self->redirected_ = false;
-  if (event == WEBKIT_LOAD_REDIRECTED) self->redirected_ = true;
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+    // A failure comes before the end of its load.
+    case WEBKIT_LOAD_FINISHED:
+      self->redirected_ = false;
+      break;
+    case WEBKIT_LOAD_REDIRECTED:
+      self->redirected_ = true;
+      break;
+    case WEBKIT_LOAD_COMMITTED: {
+      // about:blank, for one, comes with no response to decide.
+      const char* uri = webkit_web_view_get_uri(self->view());
+      const auto url = parse_uri(uri);
+      if (self->options_.may_show && !(url && self->options_.may_show(*url))) {
+        self->load_own_page();
+      }
+      break;
+    }
+  }
 }
 
 gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
@@ -336,12 +357,15 @@ gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar*
       g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
     return FALSE;
   }
-  // A main-frame navigation that never got its page: decided now. WebKit's error page is only for
-  // a page the handler lets the window show that cannot be reached, never for the target of a
-  // redirect, which the server chose. WebKit refuses some targets by itself without asking (data:,
-  // about:blank, the app's own origin), at times after the window has already left its page.
-  if (self->allows(uri) && !self->redirected_) return FALSE;
-  // The page it had is gone: the app's own page shows what the state is.
+  // WebKit refuses a redirect to anything but http and https by itself, after the window let it
+  // go: the server chose it, so there is nothing to decide and no error page to show.
+  const auto url = parse_uri(uri);
+  const bool refused_redirect =
+      self->redirected_ && !(url && (url->scheme() == "http" || url->scheme() == "https"));
+  // A main-frame navigation that never got its page: decided now. WebKit's error page is for a
+  // page the handler lets the window show that cannot be reached.
+  if (!refused_redirect && self->allows(uri)) return FALSE;
+  // WebKit refuses a redirect to data: or about:blank once the window has left its page.
   if (event != WEBKIT_LOAD_STARTED) self->load_own_page();
   return TRUE;
 }

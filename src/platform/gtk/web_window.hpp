@@ -67,6 +67,9 @@ class WebWindow {
 
   // The navigation handler's answer for a URI; one that does not parse is refused.
   bool allows(const char* uri) const;
+  // Whether the navigation is decided before its request rather than at the main frame's
+  // response or failure; may take the frame script's announcement of it.
+  bool decided_before_request(WebKitNavigationAction* action, const char* uri);
   // Whether no frame may request the URI at all; one that does not parse may be.
   bool never_requested(const char* uri) const;
   // Whether the URI is the one the view shows or is on its way to.

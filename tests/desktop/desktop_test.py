@@ -15,6 +15,7 @@ import re
 import signal
 import socket
 import ssl
+import struct
 import subprocess
 import sys
 import threading
@@ -199,9 +200,9 @@ class TestHub:
     """The hub at the build's hub URL, https on the address and port with the run's certificate
     "hub". Its "/" hands the main window to the return URL as handoff says: "link" shows a link
     there and one to "/handoff", which answers 302 there; "script" goes there from its script
-    once loaded, with no click; "frame" has a frame of "/handoff". "/" also sets a cookie for the domain given, which a request to a
-    return host below it would carry. It lists one Zub and writes down every request as
-    (method, path, Host)."""
+    once loaded, with no click; "frame" has a frame of "/handoff". "/" also sets a cookie for the
+    domain given, which a request to a return host below it would carry. It lists one Zub and
+    writes down every request as (method, path, Host)."""
 
     def __init__(self, session, address, port, return_url, zub_id, listed, cookie_domain):
         self.handoff = "link"
@@ -262,6 +263,54 @@ class TestHub:
     def close(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+
+
+class NameServer:
+    """The name server of a scenario's own network, where the harness's resolv.conf sends every
+    lookup (127.0.0.1, port 53): it gives each name it was given its IPv4 address, and nothing
+    else an address. A file of hosts would do, but a Debian root made by debootstrap has no
+    /etc/hosts to put one in place of."""
+
+    def __init__(self, addresses):
+        self.addresses = {name.lower(): socket.inet_aton(address)
+                          for name, address in addresses.items()}
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.socket.bind(("127.0.0.1", 53))
+        self.socket.settimeout(0.2)
+        self.closing = threading.Event()
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while not self.closing.is_set():
+            try:
+                query, peer = self.socket.recvfrom(512)
+            except socket.timeout:
+                continue
+            answer = self._answer(query)
+            if answer:
+                self.socket.sendto(answer, peer)
+
+    def _answer(self, query):
+        """The answer to a query of one question, or None for what is no such query."""
+        labels, at = [], 12
+        while at < len(query) and query[at]:
+            labels.append(query[at + 1:at + 1 + query[at]].decode("ascii", "replace"))
+            at += 1 + query[at]
+        end = at + 5  # the root label, the type and the class
+        if len(query) < end or int.from_bytes(query[4:6], "big") != 1:
+            return None
+        address = self.addresses.get(".".join(labels).lower())
+        found = address is not None and query[at + 1:at + 3] == b"\0\1"  # an A record
+        # An answer (0x8000) with authority (0x0400) and recursion (0x0080), the query's wish for
+        # recursion (0x0100) kept, and "no such name" (3) for a name it does not know.
+        flags = 0x8480 | (query[2] & 1) << 8 | (0 if address is not None else 3)
+        header = query[:2] + struct.pack(">HHHHH", flags, 1, int(found), 0, 0)
+        record = b"\xc0\x0c" + struct.pack(">HHIH", 1, 1, 60, 4) + address if found else b""
+        return header + query[12:end] + record
+
+    def close(self):
+        self.closing.set()
+        self.socket.close()
 
 
 def alive(pid):
@@ -1089,10 +1138,10 @@ HANDOFFS = [("link", "Hand off"), ("redirect", "Hand off by redirect"), ("script
 
 def hub_sign_in(session, options):
     """Signing in with a Zub account: the hub's page in the main window hands it to the Zub's
-    return URL, by a link, by the hub's redirect, by its script with no click, or from a frame. Each way the app
-    looks the Zub up at the hub once, proves it and shows it, and the web view sends the return
-    host nothing, where the hub's cookies could go along. Each round has an app of its own, which
-    keeps nothing: the user never says yes."""
+    return URL, by a link, by the hub's redirect, by its script with no click, or from a frame.
+    Each way the app looks the Zub up at the hub once, proves it and shows it, and the web view
+    sends the return host nothing, where the hub's cookies could go along. Each round has an app
+    of its own, which keeps nothing: the user never says yes."""
     hub_url = urllib.parse.urlsplit(options["--hub-url"])
     domain = options["--hub-domain"]
     return_host = f"{HUB_ZUB_ID}.{domain}"
@@ -1104,10 +1153,7 @@ def hub_sign_in(session, options):
     except ValueError:
         hub_address, hub_name = "127.0.0.2", hub_url.hostname
     expect(ipaddress.IPv4Address(hub_address).is_loopback, f"the hub {hub_address} is not local")
-    hosts = session.work / "hosts"
-    hosts.write_text(f"127.0.0.1 localhost\n127.0.0.1 {return_host}\n" +
-                     (f"{hub_address} {hub_name}\n" if hub_name else ""))
-    subprocess.run(["mount", "--bind", hosts, "/etc/hosts"], check=True)
+    names = NameServer({return_host: "127.0.0.1", **({hub_name: hub_address} if hub_name else {})})
     issue_certificate(session.work, "hub",
                       [f"DNS:{hub_name}" if hub_name else f"IP:{hub_address}", f"DNS:*.{domain}"])
     # The hub's cookie for the domain above its host, which holds the return host in the usual
@@ -1149,6 +1195,7 @@ def hub_sign_in(session, options):
             ended(app)
     finally:
         hub.close()
+        names.close()
     expect(not failures, "; ".join(failures))
 
 

@@ -113,7 +113,7 @@ def enter_test_namespace(private_network=False):
             namespace.append("-n")
             # An address besides 127.0.0.1, as a machine on a network has: glibc's AI_ADDRCONFIG
             # disregards 127.0.0.1, so without another address an IPv4-only lookup, as WebKit
-            # makes, finds no name at all, not even those in /etc/hosts.
+            # makes, finds no name at all.
             script = "ip link set lo up && ip address add 127.0.1.1/8 dev lo && " + script
         code = subprocess.call(
             ["unshare", *namespace, "--", "/bin/sh", "-c", script, "sh", bundle, resolver,

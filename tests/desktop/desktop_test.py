@@ -6,6 +6,7 @@
 """
 
 import base64
+import collections
 import fcntl
 import http.server
 import ipaddress
@@ -149,120 +150,112 @@ class UpdateServer:
         self.turn.close()
 
 
-class Site:
-    """Another site, https://localhost:PORT with the run's certificate: it serves the pages it is
-    given, answers "/to?url=U" with a redirect to U, and writes down each request it gets."""
-
-    def __init__(self, session, pages):
-        self.requests = []  # (method, path, body)
-        site = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def _answer(self):
-                length = int(self.headers.get("Content-Length") or 0)
-                body = self.rfile.read(length).decode() if length else ""
-                site.requests.append((self.command, self.path, body))
-                path, _, query = self.path.partition("?")
-                if path == "/to":
-                    self.send_response(302)
-                    self.send_header("Location", urllib.parse.parse_qs(query)["url"][0])
-                    self.send_header("Content-Length", "0")
-                    self.end_headers()
-                    return
-                if path not in pages:
-                    self.send_error(404)
-                    return
-                page = pages[path].encode()
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Content-Length", str(len(page)))
-                self.end_headers()
-                self.wfile.write(page)
-
-            do_GET = do_POST = _answer
-
-            def log_message(self, *arguments):
-                pass
-
-        self.httpd = serve_https(session, ("127.0.0.1", 0), Handler)
-        self.origin = f"https://localhost:{self.httpd.server_address[1]}"
-
-    def seen(self, method, path):
-        """How many requests of the method for the path, query included, it has had."""
-        return sum(1 for request in self.requests if request[:2] == (method, path))
-
-    def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
+# A request a server of a scenario's own got.
+Request = collections.namedtuple("Request", "method path host body")
 
 
-class TestHub:
-    """The hub at the build's hub URL, https on the address and port with the run's certificate
-    "hub". Its "/" hands the main window to the return URL as handoff says: "link" shows a link
-    there and one to "/handoff", which answers 302 there; "script" goes there from its script
-    once loaded, with no click; "frame" has a frame of "/handoff". "/" also sets a cookie for the
-    domain given, which a request to a return host below it would carry. It lists one Zub and
-    writes down every request as (method, path, Host)."""
+class RecordingServer:
+    """An https server of a scenario's own, with one of the run's certificates: it writes down
+    each request it gets and answers with what answer(method, path) gives, a status, headers and
+    a body. A subclass sets what answer reads before it starts the server."""
 
-    def __init__(self, session, address, port, return_url, zub_id, listed, cookie_domain):
-        self.handoff = "link"
+    def __init__(self, session, address, certificate="zub"):
         self.lock = threading.Lock()
         self.requests = []
-        hub = self
-        cookie = "hubsess=1; Path=/; Secure"
-        if cookie_domain:
-            cookie += f"; Domain={cookie_domain}"
-
-        def page():
-            if hub.handoff == "script":
-                body = ("<p>Taking you to your Zub</p><script>addEventListener(\"load\", () => "
-                        f"{{ location.href = {json.dumps(return_url)}; }});</script>")
-            elif hub.handoff == "frame":
-                body = '<p>Taking you to your Zub</p><iframe src="/handoff"></iframe>'
-            else:
-                body = (f'<p><a href="{return_url}">Hand off</a></p>'
-                        '<p><a href="/handoff">Hand off by redirect</a></p>')
-            return ('<!doctype html><html lang="en"><head><meta charset="utf-8"><title>Zub account'
-                    f"</title></head><body><h1>Your Zub account</h1>{body}</body></html>").encode()
+        server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                with hub.lock:
-                    hub.requests.append((self.command, self.path, self.headers.get("Host")))
-                if self.path == "/":
-                    self.answer(200, {"Content-Type": "text/html; charset=utf-8",
-                                      "Set-Cookie": cookie}, page())
-                elif self.path == "/handoff":
-                    self.answer(302, {"Location": return_url}, b"")
-                elif self.path == f"/api/zubs/{zub_id}":
-                    self.answer(200, {"Content-Type": "application/json"},
-                                json.dumps(listed).encode())
-                else:
-                    self.answer(404, {}, b"")
-
-            do_POST = do_GET
-
-            def answer(self, status, headers, body):
+            def _serve(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length).decode() if length else ""
+                with server.lock:
+                    server.requests.append(
+                        Request(self.command, self.path, self.headers.get("Host"), body))
+                status, headers, content = server.answer(self.command, self.path)
                 self.send_response(status)
-                # Each round's "/" is another page.
-                for name, value in dict(headers, **{"Cache-Control": "no-store",
-                                                    "Content-Length": str(len(body))}).items():
+                for name, value in dict(headers, **{"Content-Length": str(len(content))}).items():
                     self.send_header(name, value)
                 self.end_headers()
-                self.wfile.write(body)
+                self.wfile.write(content)
+
+            do_GET = do_POST = _serve
 
             def log_message(self, *arguments):
                 pass
 
-        self.httpd = serve_https(session, (address, port), Handler, certificate="hub")
+        self.httpd = serve_https(session, address, Handler, certificate)
 
     def seen(self):
+        """The requests so far, in order."""
         with self.lock:
             return list(self.requests)
 
+    def count(self, method, path):
+        """How many requests of the method for the path, query included, it has had."""
+        return sum(1 for request in self.seen() if request[:2] == (method, path))
+
     def close(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+
+
+class Site(RecordingServer):
+    """Another site, https://localhost:PORT: it serves the pages it is given and answers
+    "/to?url=U" with a redirect to U."""
+
+    def __init__(self, session, pages):
+        self.pages = pages
+        super().__init__(session, ("127.0.0.1", 0))
+        self.origin = f"https://localhost:{self.httpd.server_address[1]}"
+
+    def answer(self, method, path):
+        path, _, query = path.partition("?")
+        if path == "/to":
+            return 302, {"Location": urllib.parse.parse_qs(query)["url"][0]}, b""
+        if path not in self.pages:
+            return 404, {}, b""
+        return 200, {"Content-Type": "text/html; charset=utf-8"}, self.pages[path].encode()
+
+
+class TestHub(RecordingServer):
+    """The hub at the build's hub URL, on the address and port with the run's certificate "hub".
+    Its "/" hands the main window to the return URL as handoff says: "link" shows a link there
+    and one to "/handoff", which answers 302 there; "script" goes there from its script once
+    loaded, with no click; "frame" has a frame of "/handoff". "/" also sets a cookie for the
+    domain given, which a request to a return host below it would carry. It lists one Zub."""
+
+    def __init__(self, session, address, port, return_url, zub_id, listed, cookie_domain):
+        self.handoff = "link"
+        self.return_url, self.lookup, self.listed = return_url, f"/api/zubs/{zub_id}", listed
+        self.cookie = "hubsess=1; Path=/; Secure"
+        if cookie_domain:
+            self.cookie += f"; Domain={cookie_domain}"
+        super().__init__(session, (address, port), certificate="hub")
+
+    def page(self):
+        if self.handoff == "script":
+            body = ("<p>Taking you to your Zub</p><script>addEventListener(\"load\", () => "
+                    f"{{ location.href = {json.dumps(self.return_url)}; }});</script>")
+        elif self.handoff == "frame":
+            body = '<p>Taking you to your Zub</p><iframe src="/handoff"></iframe>'
+        else:
+            body = (f'<p><a href="{self.return_url}">Hand off</a></p>'
+                    '<p><a href="/handoff">Hand off by redirect</a></p>')
+        return ('<!doctype html><html lang="en"><head><meta charset="utf-8"><title>Zub account'
+                f"</title></head><body><h1>Your Zub account</h1>{body}</body></html>").encode()
+
+    def answer(self, method, path):
+        # Each round's "/" is another page.
+        fresh = {"Cache-Control": "no-store"}
+        if path == "/":
+            return 200, dict(fresh, **{"Content-Type": "text/html; charset=utf-8",
+                                       "Set-Cookie": self.cookie}), self.page()
+        if path == "/handoff":
+            return 302, dict(fresh, Location=self.return_url), b""
+        if path == self.lookup:
+            return 200, dict(fresh, **{"Content-Type": "application/json"}), json.dumps(
+                self.listed).encode()
+        return 404, fresh, b""
 
 
 class NameServer:
@@ -286,6 +279,8 @@ class NameServer:
                 query, peer = self.socket.recvfrom(512)
             except socket.timeout:
                 continue
+            except OSError:
+                return  # closed
             answer = self._answer(query)
             if answer:
                 self.socket.sendto(answer, peer)
@@ -816,9 +811,9 @@ def unasked_navigation(session, options):
                 return session.opened() or all(part in texts for part in done)
             wait_for("the frames to move by themselves", frames_done_or_opened)
             expect(session.opened() == [], f"opened outside: {session.opened()}")
-        expect(site.seen("GET", "/reload") == 2, "the frame's reload did not reach its server")
-        expect([body for method, path, body in site.requests if path == "/posted"] ==
-               ["field=sent"], f"the frame's form: {site.requests}")
+        expect(site.count("GET", "/reload") == 2, "the frame's reload did not reach its server")
+        expect([request.body for request in site.seen() if request.path == "/posted"] ==
+               ["field=sent"], f"the frame's form: {site.seen()}")
         session.screen.screenshot("1-frames-moved-by-themselves")
 
         def ends_on(own_page, what):
@@ -836,7 +831,7 @@ def unasked_navigation(session, options):
                    f"after {what} the window shows WebKit's error page: {texts[:300]!r}")
 
         pages.find("link", name="To the app by the top").queryAction().doAction(0)
-        wait_for("the frame's link to the top", lambda: site.seen("GET", TO_THE_APP), 10.0)
+        wait_for("the frame's link to the top", lambda: site.count("GET", TO_THE_APP), 10.0)
         ends_on(False, "the frame's link to the top")
         session.screen.screenshot("2-after-the-frames-link-to-the-top")
 
@@ -851,7 +846,7 @@ def unasked_navigation(session, options):
                 ("blank-itself", "about:blank", True)]:
             show(away=site.origin + away if away.startswith("/") else away)
             if away.startswith("/"):
-                wait_for(f"the request for {away}", lambda: site.seen("GET", away), 10.0)
+                wait_for(f"the request for {away}", lambda: site.count("GET", away), 10.0)
             ends_on(own_page, f"the page's script went to {away}")
             session.screen.screenshot(f"3-after-{name}")
         expect(session.opened() == [], f"opened outside: {session.opened()}")

@@ -9,6 +9,7 @@
 //                  that it turns against the main window, and links to that other origin
 //   "page file FILE"  "/" serves the HTML in the file, as it is when the command is given
 //   "redirect PATH URL"  requests for the path are answered 302 to the URL
+//   "credentials PATH"  requests for the path are answered 401 with a Basic challenge and a page
 //   "page proper"  "/" serves the Zub's own page again, and every path answers again
 //   "slow PATH"    requests for the path are answered after 20 s
 //   "seen PATH"    prints "seen N", the number of requests for the path so far
@@ -201,6 +202,11 @@ int main(int argc, char** argv) {
       if (space == std::string_view::npos) continue;
       zub->misbehave(std::string(rest.substr(0, space)),
                      {.status = 302, .location = std::string(rest.substr(space + 1))});
+    } else if (line.starts_with("credentials ")) {
+      zub->misbehave(line.substr(12), {.status = 401,
+                                       .body = "<p>The Zub wants a password</p>",
+                                       .content_type = kHtml,
+                                       .authenticate = R"(Basic realm="Zub")"});
     } else if (line == "page proper") {
       zub->behave();
     } else if (line.starts_with("slow ")) {

@@ -210,6 +210,9 @@ struct DevZub::Impl {
     if (misbehaviour.content_type) {
       replace_header(response, "Content-Type", *misbehaviour.content_type);
     }
+    if (misbehaviour.authenticate) {
+      replace_header(response, "WWW-Authenticate", *misbehaviour.authenticate);
+    }
     if (misbehaviour.cut_body || misbehaviour.body_stall.count() > 0) {
       send_in_halves(response, misbehaviour);
     }

@@ -221,8 +221,9 @@ class TestHub(RecordingServer):
     """The hub at the build's hub URL, on the address and port with the run's certificate "hub".
     Its "/" hands the main window to the return URL as handoff says: "link" shows a link there
     and one to "/handoff", which answers 302 there; "script" goes there from its script once
-    loaded, with no click; "frame" has a frame of "/handoff". "/" also sets a cookie for the
-    domain given, which a request to a return host below it would carry. It lists one Zub."""
+    loaded, with no click, and "flood" every millisecond from then on; "frame" has a frame of
+    "/handoff". "/" also sets a cookie for the domain given, which a request to a return host
+    below it would carry. It lists one Zub."""
 
     def __init__(self, session, address, port, return_url, zub_id, listed, cookie_domain):
         self.handoff = "link"
@@ -236,6 +237,10 @@ class TestHub(RecordingServer):
         if self.handoff == "script":
             body = ("<p>Taking you to your Zub</p><script>addEventListener(\"load\", () => "
                     f"{{ location.href = {json.dumps(self.return_url)}; }});</script>")
+        elif self.handoff == "flood":
+            body = ("<p>Taking you to your Zub</p><script>addEventListener(\"load\", () => "
+                    f"setInterval(() => {{ location.href = {json.dumps(self.return_url)}; }}, 1));"
+                    "</script>")
         elif self.handoff == "frame":
             body = '<p>Taking you to your Zub</p><iframe src="/handoff"></iframe>'
         else:
@@ -1128,15 +1133,16 @@ HUB_ZUB_ID = "z0a1b2c3d4"
 # The ways the hub's page hands the window to the return URL: the link pressed, or none when the
 # page goes there by itself.
 HANDOFFS = [("link", "Hand off"), ("redirect", "Hand off by redirect"), ("script", None),
-            ("frame", None)]
+            ("frame", None), ("flood", None)]
 
 
 def hub_sign_in(session, options):
     """Signing in with a Zub account: the hub's page in the main window hands it to the Zub's
-    return URL, by a link, by the hub's redirect, by its script with no click, or from a frame.
-    Each way the app looks the Zub up at the hub once, proves it and shows it, and the web view
-    sends the return host nothing, where the hub's cookies could go along. Each round has an app
-    of its own, which keeps nothing: the user never says yes."""
+    return URL, by a link, by the hub's redirect, by its script with no click (once, or every
+    millisecond on and on), or from a frame. Each way the app looks the Zub up at the hub once,
+    proves it and shows it, and the web view sends the return host nothing, where the hub's
+    cookies could go along. Each round has an app of its own, which keeps nothing: the user
+    never says yes."""
     hub_url = urllib.parse.urlsplit(options["--hub-url"])
     domain = options["--hub-domain"]
     return_host = f"{HUB_ZUB_ID}.{domain}"

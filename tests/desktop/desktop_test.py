@@ -821,16 +821,18 @@ def unasked_navigation(session, options):
                ["field=sent"], f"the frame's form: {site.seen()}")
         session.screen.screenshot("1-frames-moved-by-themselves")
 
-        def ends_on(own_page, what):
-            """The window shows the app's own page, or still the Zub's, and no error page."""
-            if own_page:
-                pages.text_containing("Opening Zub")
-            else:
-                # WebKit's error page, when it comes, comes within a moment of the failure.
-                time.sleep(2.0)
+        def ends_on(back, what, loads=0):
+            """The window comes back to the Zub's page, loaded once more than the loads, or stays
+            on it; it shows no error page."""
+            if back:
+                wait_for(f"the Zub's page again after {what}",
+                         lambda: zub.seen("GET /") > loads, 6.0)
+            # WebKit's error page, when it comes, comes within a moment of the failure.
+            time.sleep(2.0)
             headings = [name for _, role, name, _ in pages.nodes("Zub") if role == "heading"]
             texts = " ".join(text for _, _, _, text in pages.nodes("Zub"))
-            expect(own_page or "Unasked navigation" in headings,
+            # A page that goes away again at each load may leave the app's own page in the end.
+            expect(back or "Unasked navigation" in headings,
                    f"after {what} the window shows {headings}: {texts[:300]!r}")
             expect("Not allowed" not in texts and "Redirection to URL" not in texts,
                    f"after {what} the window shows WebKit's error page: {texts[:300]!r}")
@@ -840,19 +842,22 @@ def unasked_navigation(session, options):
         ends_on(False, "the frame's link to the top")
         session.screen.screenshot("2-after-the-frames-link-to-the-top")
 
-        # The Zub's page sends the window away by script: (case, address, the app's own page at
-        # the end rather than the Zub's). WebKit refuses a redirect to data: or about:blank after
-        # the window has left the page, and shows about:blank with no response to decide.
+        # The Zub's page sends the window away by script: (case, address, whether the window
+        # leaves the Zub's page and comes back). WebKit refuses a redirect to data: or about:blank
+        # after the window has left the page, and shows about:blank with no response to decide;
+        # the app's own page that takes its place gives way to the Zub's page again.
         quoted = urllib.parse.quote
-        for name, away, own_page in [
+        for name, away, back in [
                 ("data", f"/to?url={quoted('data:text/html,<p>Data page</p>', safe='')}", True),
                 ("blank", f"/to?url={quoted('about:blank', safe='')}", True),
                 ("app", TO_THE_APP + "&by=script", False),
                 ("blank-itself", "about:blank", True)]:
+            # The load that shows the page, then the one that brings the window back.
+            loads = zub.seen("GET /") + 1
             show(away=site.origin + away if away.startswith("/") else away)
             if away.startswith("/"):
                 wait_for(f"the request for {away}", lambda: site.count("GET", away), 10.0)
-            ends_on(own_page, f"the page's script went to {away}")
+            ends_on(back, f"the page's script went to {away}", loads)
             session.screen.screenshot(f"3-after-{name}")
         expect(session.opened() == [], f"opened outside: {session.opened()}")
         expect(app.poll() is None, "the app ended")

@@ -8,6 +8,7 @@
 import base64
 import collections
 import fcntl
+import html
 import http.server
 import ipaddress
 import json
@@ -200,8 +201,8 @@ class RecordingServer:
 
 
 class Site(RecordingServer):
-    """Another site, https://localhost:PORT: it serves the pages it is given and answers
-    "/to?url=U" with a redirect to U."""
+    """Another site, https://localhost:PORT: it serves the pages it is given, each HTML text or
+    (status, headers, HTML text), and answers "/to?url=U" with a redirect to U."""
 
     def __init__(self, session, pages):
         self.pages = pages
@@ -214,7 +215,9 @@ class Site(RecordingServer):
             return 302, {"Location": urllib.parse.parse_qs(query)["url"][0]}, b""
         if path not in self.pages:
             return 404, {}, b""
-        return 200, {"Content-Type": "text/html; charset=utf-8"}, self.pages[path].encode()
+        page = self.pages[path]
+        status, headers, text = page if isinstance(page, tuple) else (200, {}, page)
+        return status, dict({"Content-Type": "text/html; charset=utf-8"}, **headers), text.encode()
 
 
 class TestHub(RecordingServer):
@@ -865,6 +868,444 @@ def unasked_navigation(session, options):
         site.close()
 
 
+# The Zub's page in the scenarios where a page or a frame acts alone.
+ACTING = "Acting alone"
+# The app's own page in the main window, whatever it shows while a Zub is paired.
+OWN_PAGE_TITLES = ("Opening Zub", "Looking for Zub", "Can't reach Zub")
+
+
+def acting_page(body="", script="", head=""):
+    """The Zub's page: the body and the script given, and a mark that differs at each load."""
+    script = f"<script>{script}</script>" if script else ""
+    return ('<!doctype html><html lang="en"><head><meta charset="utf-8">'
+            f"{head}<title>{ACTING}</title></head><body><h1>{ACTING}</h1><p id=\"load\"></p>"
+            '<script>load.textContent = "Page load " + Math.random().toString(36).slice(2);'
+            f"</script>{body}{script}</body></html>")
+
+
+def navigating(statement):
+    """A page that sends a window somewhere by itself, with no click: at once and every second."""
+    return ("<!doctype html><p>Navigating frame</p><script>"
+            f"const go = () => {{ {statement}; }}; setTimeout(go, 200); setInterval(go, 1000);"
+            "</script>")
+
+
+def after_a_click(statement):
+    """A page that does what the statement says once a user clicked its text, with a timer and
+    no click of its own: 1.5 s later, then every second."""
+    return ('<!doctype html><p id="text">Text of the frame</p><script>'
+            'addEventListener("click", () => { text.textContent = "Clicked, acting soon"; '
+            f"const go = () => {{ {statement}; }}; "
+            "setTimeout(() => { go(); setInterval(go, 1000); }, 1500); }, { once: true });"
+            "</script>")
+
+
+class ZubWindow:
+    """The main window of an app paired with a development Zub, on the Zub's page, which each
+    case sets anew; the other site is the frames' and the targets'."""
+
+    def __init__(self, session, options, site):
+        self.session, self.site = session, site
+        self.zub, self.app, self.pages = paired_app(session, options)
+        self.item = session.tray(self.app.pid)
+        self.page_file = session.work / "acting.html"
+        self.frames = 0
+
+    def mark(self):
+        """The load mark of the Zub's page the window shows; None on any other page."""
+        for _, _, _, text in self.pages.nodes("Zub"):
+            if text.startswith("Page load "):
+                return text
+        return None
+
+    def show(self, body="", script="", head="", commands=()):
+        """The Zub's page, loaded anew with these parts, after the Zub got the commands; its
+        load mark."""
+        before = self.mark()
+        self.page_file.write_text(acting_page(body, script, head))
+        for command in ("page proper", *commands, f"page file {self.page_file}"):
+            self.zub.tell(command)
+        self.item.choose("Look for Zub again")
+        return wait_for("the Zub's page anew",
+                        lambda: (mark := self.mark()) and mark != before and mark, 15.0, 0.05)
+
+    def frame(self, page, attributes="", title="Frame"):
+        """Markup for the Zub's page: a frame of the other site with the page given."""
+        self.frames += 1
+        path = f"/frame{self.frames}"
+        self.site.pages[path] = page
+        return f'<iframe title="{title}" {attributes} src="{self.site.origin}{path}"></iframe>'
+
+    def restart(self):
+        """A fresh app with the saved pairing, on the Zub's page; its load mark."""
+        self.app.kill()
+        ended(self.app)
+        self.page_file.write_text(acting_page())
+        self.zub.tell("page proper")
+        self.zub.tell(f"page file {self.page_file}")
+        self.app = self.session.start_app()
+        self.pages = Pages(self.app.pid)
+        self.item = self.session.tray(self.app.pid)
+        return wait_for("the Zub's page", self.mark)
+
+    def back(self, mark, what, timeout=6.0):
+        """Waits for the Zub's page loaded again after the one with the mark."""
+        wait_for(f"the Zub's page again after {what}",
+                 lambda: (again := self.mark()) and again != mark, timeout, 0.05)
+
+    def nothing_opens(self, before, seconds):
+        """Nothing is handed to the system while the seconds pass."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            opened = self.session.opened()[before:]
+            expect(not opened, f"opened outside: {opened}")
+            time.sleep(0.2)
+
+    def own_page(self):
+        """The title of the app's own page the window shows, or None."""
+        for _, _, name, text in self.pages.nodes("Zub"):
+            if name in OWN_PAGE_TITLES or text in OWN_PAGE_TITLES:
+                return name or text
+        return None
+
+    def readable(self):
+        """Whether a screen reader finds the Zub's page or the app's own in the window."""
+        return self.mark() or self.own_page()
+
+    def _corner(self, shot):
+        screen = self.session.screen
+        x, y, _, height = screen.geometry(screen.window("Zub"))
+        return pixel(shot, x + 4, y + height - 4)
+
+    def dimmed(self):
+        """The colour of the Zub's page in the window's corner, where nothing is drawn, when it
+        is not the page's white: WebKit's credential dialog, which the accessibility tree does
+        not hold, dims the page around it."""
+        corner = self._corner(self.session.screen.screenshot("corner", settle=0))
+        return None if corner == "#FFFFFF" else corner
+
+    def cancel_dialog(self):
+        """Clicks the credential dialog's Cancel, found on the screen: the dialog's box in the
+        middle of the dimmed page, Cancel in the left half of its bottom row."""
+        screen = self.session.screen
+        x, y, width, height = screen.geometry(screen.window("Zub"))
+        shot = screen.screenshot("dialog", settle=0)
+        dim = self._corner(shot)
+
+        def undimmed(crop):
+            text = subprocess.run(["convert", shot, "-crop", crop, "txt:-"], check=True,
+                                  capture_output=True, text=True).stdout
+            colours = [re.search(r"#[0-9A-F]{6}", line) for line in text.splitlines()[1:]]
+            return [at for at, colour in enumerate(colours) if colour and colour[0] != dim]
+
+        across = undimmed(f"{width}x1+{x}+{y + height // 2}")
+        expect(across, "no dialog on the screen")
+        left, right = x + across[0], x + across[-1]
+        bottom = y + undimmed(f"1x{height}+{(left + right) // 2}+{y}")[-1]
+        screen.xdotool("mousemove", "--sync", left + (right - left) // 4, bottom - 15, "click", "1")
+
+    def click(self, node):
+        """A real click in the middle of the node, as a user clicks what has no action."""
+        box = node.queryComponent().getExtents(self.pages.pyatspi.DESKTOP_COORDS)
+        self.session.screen.xdotool("mousemove", "--sync", box.x + box.width // 2,
+                                    box.y + box.height // 2, "click", "1")
+
+
+def run_cases(session, cases):
+    """Runs each case, (name, function), and fails with all the cases that failed."""
+    failures = []
+    for number, (name, case) in enumerate(cases, 1):
+        started = time.monotonic()
+        try:
+            case()
+            print(f"case {number} ({name}): passed in {time.monotonic() - started:.1f} s")
+        except Failure as failure:
+            session.screen.screenshot(f"case-{number}-failed")
+            print(f"case {number} ({name}): FAILED: {failure}")
+            failures.append(f"case {number} ({name}): {failure}")
+    expect(not failures, "\n".join(failures))
+
+
+def acting_alone(session, options):
+    """What a page or a frame does alone, with no click at the navigation itself, hands nothing
+    to the system, even to the Zub's own host at another port (which WebKit lets a frame send
+    the top to) or when the Zub's page let the frame navigate the top; the user's click on a link
+    still does. And the app's own page, which takes the place of a page the window may not show,
+    gives way to the Zub's page again, with no loop."""
+    site = Site(session, {})
+    try:
+        window = ZubWindow(session, options, site)
+        zub, pages = window.zub, window.pages
+        # The Zub's host at the other site's port: the same site as the Zub's page.
+        same_site = json.dumps(f"https://127.0.0.1:{site.origin.rsplit(':', 1)[1]}/x")
+        to_top = f"top.location = {same_site}"
+        site.pages["/deep"] = navigating(to_top)
+        allow_top = 'sandbox="allow-scripts allow-top-navigation"'
+
+        def alone(attributes, page):
+            """The frame acts alone: nothing opens, and the window keeps the Zub's page."""
+            def case():
+                before = len(session.opened())
+                window.show(window.frame(page, attributes))
+                pages.text_containing("Navigating frame", timeout=10.0)
+                window.nothing_opens(before, 4.0)
+                pages.find("heading", name=ACTING, timeout=5.0)
+            return case
+
+        def after_one_click():
+            before = len(session.opened())
+            target = json.dumps(f"{site.origin}/after-click")
+            window.show(window.frame(after_a_click(f"top.location = {target}")))
+            window.click(pages.find("paragraph", text="Text of the frame", timeout=10.0))
+            pages.text_containing("Clicked, acting soon", timeout=5.0)
+            window.nothing_opens(before, 5.0)
+            pages.find("heading", name=ACTING, timeout=5.0)
+
+        def users_link():
+            before = len(session.opened())
+            window.show(f'<p><a href="{site.origin}/clicked">Another site</a></p>')
+            pages.find("link", name="Another site").queryAction().doAction(0)
+            wait_for("the link opened outside", lambda: session.opened()[before:], 10.0)
+            expect(session.opened()[before:] == [f"{site.origin}/clicked"],
+                   f"opened: {session.opened()[before:]}")
+
+        quoted = urllib.parse.quote
+        data = "data:text/html,<p>Data page</p>"
+
+        def comes_back(body="", head="", commands=(), act=None, wait=6.0):
+            """The window goes away from the Zub's page and comes back to it."""
+            def case():
+                mark = window.show(body, head=head, commands=commands)
+                if act:
+                    act()
+                window.back(mark, "it went away", wait)
+            return case
+
+        def click_link(name):
+            return lambda: pages.find("link", name=name, timeout=10.0).queryAction().doAction(0)
+
+        def refresh(url):
+            return f'<meta http-equiv="refresh" content="1;url={url}">'
+
+        def no_loop():
+            """A page that sends the window away at each load comes back at least once, then
+            stops loading, on the Zub's page or the app's own."""
+            window.show(script='setTimeout(() => { location.href = "about:blank"; }, 1000);')
+            first = zub.seen("GET /")
+            wait_for("the Zub's page again", lambda: zub.seen("GET /") > first, 8.0)
+            time.sleep(10.0)
+            settled = zub.seen("GET /")
+            time.sleep(5.0)
+            expect(zub.seen("GET /") == settled,
+                   f"the Zub's page loads on and on: {zub.seen('GET /') - first} loads")
+            expect(window.readable(), "the window shows no page")
+
+        run_cases(session, [
+            ("top.location to the Zub's host", alone("", navigating(to_top))),
+            ("location.replace", alone("", navigating(f"top.location.replace({same_site})"))),
+            ("parent.location", alone("", navigating(f"parent.location = {same_site}"))),
+            ("a frame two deep", alone("", '<iframe src="/deep"></iframe>')),
+            ("a srcdoc frame in the frame", alone("", '<iframe srcdoc="{}"></iframe>'.format(
+                html.escape(navigating(to_top))))),
+            # A sandbox without allow-top-navigation has WebKit stop it by itself.
+            ("a sandboxed frame in the frame, let navigate the top",
+             alone("", f'<iframe {allow_top} src="/deep"></iframe>')),
+            ("a frame let navigate the top, to another site",
+             alone(allow_top, navigating(f"top.location = {json.dumps(site.origin + '/x')}"))),
+            ("a frame let navigate the top, to mail",
+             alone(allow_top, navigating('top.location = "mailto:someone@example.com"'))),
+            ("a frame's timer after one click", after_one_click),
+            ("the user's click on a link to another site", users_link),
+            ("a Zub link redirected to data:",
+             comes_back('<p><a href="/trpc/status">Away</a></p>',
+                        commands=[f"redirect /trpc/status {data}"], act=click_link("Away"))),
+            ("a Zub link redirected to about:blank",
+             comes_back('<p><a href="/trpc/status">Away</a></p>',
+                        commands=["redirect /trpc/status about:blank"], act=click_link("Away"))),
+            ("the page's refresh, redirected to data:",
+             comes_back(head=refresh(f"{site.origin}/to?url={quoted(data, safe='')}"))),
+            ("the page's refresh, redirected to about:blank",
+             comes_back(head=refresh(f"{site.origin}/to?url=about%3Ablank"))),
+            ("the page's refresh to about:blank", comes_back(head=refresh("about:blank"))),
+            ("a frame's link to an app page",
+             comes_back(window.frame('<!doctype html><p><a href="zub-app://localhost/any/path'
+                                     '?q#f" target="_top">App page</a></p>'),
+                        act=click_link("App page"))),
+            ("a page that sends the window away at each load", no_loop),
+        ])
+        expect(session.opened() == [f"{site.origin}/clicked"], f"opened: {session.opened()}")
+        expect(window.app.poll() is None, "the app ended")
+    finally:
+        site.close()
+
+
+# The other site's page of links and a form that its frame keeps to itself, as windows-1252;
+# "/moved?by=WHICH" says which one took the frame there.
+FRAME_LINKS = (200, {"Content-Type": "text/html; charset=windows-1252"}, (
+    '<!doctype html><p>Frame links</p><div id="host"></div><script>'
+    'host.attachShadow({ mode: "closed" }).innerHTML = '
+    '`<a href="/moved?by=shadow">Shadow link</a>`;</script>'
+    '<p><svg width="200" height="30"><a href="/moved?by=svg"><text x="0" y="20">SVG link</text>'
+    '</a></svg></p><p><a href="/moved?by=name" target="own">Named link</a></p>'
+    '<form action="/moved"><input type="hidden" name="by" value="form">'
+    '<input name="q" value="&eacute;t&eacute;"><button>Search</button></form>'))
+MOVED = ('<!doctype html><p id="by"></p><script>'
+         'by.textContent = "Moved by " + new URLSearchParams(location.search).get("by");</script>')
+
+
+def acting_alone_frames(session, options):
+    """A frame's own links stay in the frame, also those the frame script cannot see. No site
+    but the Zub gets a credential dialog, however its 401 comes. A redirect to file: leaves no
+    dead window, and a web process that ends brings the page back, with a bound."""
+    site = Site(session, {"/moved": MOVED, "/auth": (
+        401, {"WWW-Authenticate": 'Basic realm="x"'}, "<!doctype html><p>Password wanted</p>")})
+    try:
+        window = ZubWindow(session, options, site)
+        zub = window.zub
+        auth = json.dumps(f"{site.origin}/auth")
+
+        def stays_in_frame(by, click, sent=None):
+            def case():
+                before = len(session.opened())
+                window.show(window.frame(FRAME_LINKS, 'name="own"'))
+                window.pages.text_containing("Frame links", timeout=10.0)
+                click()
+                moved = f"Moved by {by}"
+                wait_for("the frame's next page or an opening",
+                         lambda: session.opened()[before:] or any(
+                             text == moved for _, _, _, text in window.pages.nodes("Zub")), 10.0)
+                expect(not session.opened()[before:],
+                       f"opened outside: {session.opened()[before:]}")
+                expect(not sent or site.count("GET", sent) == 1,
+                       f"the site got {[request.path for request in site.seen()][-3:]}")
+            return case
+
+        def link(name):
+            return lambda: window.pages.find("link", containing=name).queryAction().doAction(0)
+
+        def no_dialog(body="", script="", act=None, shown=None):
+            def case():
+                asked = site.count("GET", "/auth")
+                window.show(body, script)
+                if act:
+                    act()
+                deadline = time.monotonic() + 5.0
+                while site.count("GET", "/auth") == asked and time.monotonic() < deadline:
+                    time.sleep(0.1)
+                for _ in range(3):
+                    time.sleep(1.0)
+                    dimmed = window.dimmed()
+                    expect(not dimmed, f"a dialog dims the page ({dimmed})")
+                if shown:
+                    window.pages.text_containing(shown, timeout=5.0)
+                window.pages.find("heading", name=ACTING, timeout=5.0)
+            return case
+
+        def clicked_frame():
+            window.click(window.pages.find("paragraph", text="Text of the frame", timeout=10.0))
+            window.pages.text_containing("Clicked, acting soon", timeout=5.0)
+
+        def zubs_dialog():
+            window.show('<p><a href="/trpc/status">Password page</a></p>',
+                        commands=["credentials /trpc/status"])
+            link("Password page")()
+            wait_for("the Zub's credential dialog", window.dimmed, 10.0)
+            session.screen.screenshot("zubs-credential-dialog")
+            window.cancel_dialog()
+            window.pages.text_containing("The Zub wants a password", timeout=10.0)
+            dimmed = window.dimmed()
+            expect(not dimmed, f"the dialog stays ({dimmed})")
+
+        file_url = "file:///etc/passwd"
+        to_file = f"/to?url={urllib.parse.quote(file_url, safe='')}"
+
+        def not_dead(body="", script="", act=None, requests=None, frame=False):
+            """The window lives on after a redirect to file: and shows the Zub's page, or the
+            app's own after a script that goes there at each load; one in a frame is stopped.
+            The requests count those for the address that redirects."""
+            def case():
+                window.restart()
+                processes, asked = web_processes(window.app.pid), requests()
+                window.show(body, script, commands=[f"redirect /trpc/status {file_url}"])
+                if act:
+                    act()
+                wait_for("the redirect's request", lambda: requests() > asked, 10.0)
+                time.sleep(3.0)
+                if script:
+                    wait_for("the Zub's page or the app's own", window.readable, 10.0)
+                else:
+                    window.pages.find("heading", name=ACTING, timeout=10.0)
+                if frame:
+                    expect(web_processes(window.app.pid) == processes,
+                           f"the web process {processes} ended")
+            return case
+
+        def ended_process():
+            """A web process that ends brings the Zub's page back, with one line about it; one
+            that ends at every load leaves the app's own page in the end."""
+            mark = window.restart()
+            # The update check's line may come at any time.
+            others = "[zub] couldn't check for a new version"
+
+            def own_lines():
+                return [line for line in stderr_lines(window.app)
+                        if line.startswith("[zub] ") and not line.startswith(others)]
+            before = len(own_lines())
+            os.kill(web_processes(window.app.pid)[0], signal.SIGKILL)
+            window.back(mark, "the web process was killed", 15.0)
+            said = own_lines()[before:]
+            expect(len(said) == 1 and "web process" in said[0] and "crash" in said[0].lower(),
+                   f"standard error: {said}")
+            for _ in range(6):
+                mark = window.mark()
+                os.kill(web_processes(window.app.pid)[0], signal.SIGKILL)
+                try:
+                    window.back(mark, "the web process was killed again", 10.0)
+                except Failure:
+                    break
+            else:
+                raise Failure("the Zub's page comes back after 7 ends of its web process")
+            wait_for("the app's own page", window.own_page, 10.0)
+            loads = zub.seen("GET /")
+            time.sleep(5.0)
+            expect(zub.seen("GET /") == loads, "the window loads the Zub's page again")
+
+        run_cases(session, [
+            ("a link in a closed shadow root", stays_in_frame("shadow", link("Shadow link"))),
+            ("an SVG link", stays_in_frame("svg", link("SVG link"))),
+            ("a link to the frame's own name", stays_in_frame("name", link("Named link"))),
+            # Its value sent in the page's encoding, as any GET form of the page.
+            ("a GET form of a windows-1252 page",
+             stays_in_frame("form", lambda: window.pages.press("Search"),
+                            "/moved?by=form&q=%E9t%E9")),
+            ("the Zub page's script to a site that asks for a password",
+             no_dialog(script=f"setTimeout(() => {{ location.href = {auth}; }}, 300);")),
+            ("a frame's script after one click",
+             no_dialog(window.frame(after_a_click(f"top.location = {auth}")),
+                       act=clicked_frame)),
+            ("a frame that asks for a password",
+             no_dialog(f'<iframe title="Asks" src="{site.origin}/auth"></iframe>',
+                       shown="Password wanted")),
+            ("the Zub asks for a password", zubs_dialog),
+            ("a frame's script redirected to file:", not_dead(
+                window.frame(navigating(f"location.href = {json.dumps(to_file)}")),
+                requests=lambda: site.count("GET", to_file), frame=True)),
+            ("a frame's address redirected to file:", not_dead(
+                f'<iframe title="Redirected" src="{site.origin}{to_file}"></iframe>',
+                requests=lambda: site.count("GET", to_file), frame=True)),
+            ("a Zub link redirected to file:", not_dead(
+                '<p><a href="/trpc/status">Away</a></p>', act=link("Away"),
+                requests=lambda: zub.seen("GET /trpc/status"))),
+            ("the Zub page's script redirected to file:", not_dead(
+                script='setTimeout(() => { location.href = "/trpc/status"; }, 1000);',
+                requests=lambda: zub.seen("GET /trpc/status"))),
+            ("a web process that ends", ended_process),
+        ])
+        expect(session.opened() == [], f"opened outside: {session.opened()}")
+    finally:
+        site.close()
+
+
 def screen_reader(session, options):
     """The address list is a list; the fingerprint and the waiting screen's status are read."""
     zub, app, pages = paired_app(session, options)
@@ -1212,7 +1653,8 @@ if __name__ == "__main__":
     main({"pairing": pairing, "lifecycle": lifecycle,
           "corrupt_pairing_file": corrupt_pairing_file, "window_state": window_state,
           "frames": frames, "frame_navigation": frame_navigation, "web_window": web_window,
-          "unasked_navigation": unasked_navigation,
+          "unasked_navigation": unasked_navigation, "acting_alone": acting_alone,
+          "acting_alone_frames": acting_alone_frames,
           "screen_reader": screen_reader, "no_tray_host": no_tray_host,
           "no_session_bus": no_session_bus, "read_only_data_folder": read_only_data_folder,
           "signals": signals,

@@ -143,8 +143,7 @@ class GtkApp final : public App {
   }
   Done navigate(std::string_view label, const url::Url& url) override {
     const std::string text = url.serialize();
-    return on_window(
-        label, [&](WebWindow& window) { webkit_web_view_load_uri(window.view(), text.c_str()); });
+    return on_window(label, [&](WebWindow& window) { window.load(text); });
   }
 
   // Cookies.

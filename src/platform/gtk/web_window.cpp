@@ -309,7 +309,8 @@ WebWindow::Verdict WebWindow::decide_navigation(WebKitNavigationAction* action, 
   // A page the window may no longer show (a sign-in ended, the connection moved) gets none of
   // its own navigations through: the app's own load that replaces it must win.
   if (!committed_.empty() && !may_show(committed_.c_str())) {
-    leave_for_a_page_it_may_show();
+    // The app's load, if the page's navigation took its place.
+    if (!own_load_.empty() && !shows(own_load_.c_str())) load(std::string(own_load_));
     return Verdict::Refuse;
   }
   // A redirect is the server's choice, never the user's, though it keeps the gesture of the

@@ -54,6 +54,13 @@ TEST(FrameNavigations, AnUnseenClickCountsForTheNavigationRightAfterIt) {
     EXPECT_EQ(navigations.take("GET", row.uri, clicked + row.after), row.taken) << row.uri;
     EXPECT_FALSE(navigations.take("GET", row.uri, clicked + row.after)) << row.uri << ", again";
   }
+  // A form sent by the click takes its own announcement, and the click with it: the user's
+  // next click, in the page, is not the frame's.
+  FrameNavigations navigations;
+  navigations.note(kUnseenClick, clicked);
+  navigations.note("POST https://example.com/form", clicked);
+  EXPECT_TRUE(navigations.take("POST", "https://example.com/form", clicked + 10ms));
+  EXPECT_FALSE(navigations.take("GET", "https://example.com/out", clicked + 20ms));
 }
 
 }  // namespace

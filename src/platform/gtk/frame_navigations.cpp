@@ -34,14 +34,15 @@ void FrameNavigations::note(std::string_view announcement, Clock::time_point now
 }
 
 bool FrameNavigations::take(std::string_view method, std::string_view uri, Clock::time_point now) {
+  // An unseen click is for the first navigation after it, whichever that is.
+  const bool follows_unseen_click = unseen_click_ && now - *unseen_click_ < kUnseenClickLasts;
+  unseen_click_.reset();
   const auto wanted = navigation_key(method, uri);
   if (!wanted) return false;
   if (const auto found = std::ranges::find(waiting_, *wanted); found != waiting_.end()) {
     waiting_.erase(found);
     return true;
   }
-  const bool follows_unseen_click = unseen_click_ && now - *unseen_click_ < kUnseenClickLasts;
-  unseen_click_.reset();
   return follows_unseen_click;
 }
 

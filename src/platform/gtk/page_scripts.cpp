@@ -83,6 +83,12 @@ std::string frame_script() {
     }
     return null;
   };
+  // The elements a shadow root may be attached to: a custom one, or one of these.
+  const shadowHosts = new Set(["ARTICLE", "ASIDE", "BLOCKQUOTE", "BODY", "DIV", "FOOTER", "H1",
+    "H2", "H3", "H4", "H5", "H6", "HEADER", "MAIN", "NAV", "P", "SECTION", "SPAN"]);
+  const mayHoldShadow = (node) =>
+    node instanceof HTMLElement && !node.shadowRoot &&
+    (shadowHosts.has(node.tagName) || node.localName.includes("-"));
   // A form's own properties, which its fields of the same names hide from it.
   const formProperty = (form, name) =>
     Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, name).get.call(form);
@@ -110,7 +116,7 @@ std::string frame_script() {
     for (const node of event.composedPath()) if (!link) link = linkOf(node);
     if (!link) {
       // A link in a closed shadow root shows only its host here.
-      if (event.isTrusted) handler.postMessage(unseenClick);
+      if (event.isTrusted && mayHoldShadow(event.composedPath()[0])) handler.postMessage(unseenClick);
       return;
     }
     if (link.node.hasAttribute("download") || !thisFrame(link.target)) return;

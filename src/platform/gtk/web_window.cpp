@@ -301,7 +301,8 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 WebWindow::Verdict WebWindow::decide_navigation(WebKitNavigationAction* action, const char* uri) {
   const bool redirect = webkit_navigation_action_is_redirect(action);
   const bool gesture = webkit_navigation_action_is_user_gesture(action);
-  // WebKit's web process ends on a redirect to file:, and refuses other schemes only later.
+  // A redirect to another scheme is never the frame's to follow. WebKit would refuse it only after
+  // the window has left its page; one to file: it never asks about, and its web process ends.
   if (const auto url = parse_uri(uri); redirect && !(url && is_http(*url))) return Verdict::Refuse;
   // Whatever frame asks for it.
   if (never_requested(uri)) return Verdict::AskHandler;

@@ -118,6 +118,7 @@ WebWindow::WebWindow(WindowOptions options, const WindowServices& services, WebK
   g_signal_connect(view_.get(), "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
+  download_gestures_.watch(view_.get());
   // The web process starts with the view; the page goes to it before the window is put
   // together, so that both proceed at once.
   load_own_page();
@@ -267,6 +268,7 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
+  self->download_gestures_.note(action);
   if (!self->options_.on_navigation) return FALSE;
   if (!self->decided_before_request(action, uri) || self->allows(uri)) {
     webkit_policy_decision_use(decision);

@@ -10,6 +10,7 @@
 
 #include "manifest/authority.hpp"
 #include "platform/gtk/bridge.hpp"
+#include "platform/gtk/download_gestures.hpp"
 #include "platform/gtk/frame_navigations.hpp"
 #include "platform/gtk/glib_ptr.hpp"
 #include "platform/gtk/window_state.hpp"
@@ -43,6 +44,7 @@ class WebWindow {
   const std::string& label() const { return options_.label; }
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_.get(); }
+  DownloadGestures& download_gestures() { return download_gestures_; }
 
   void hide();
   // Notes the window's present size, position and states in the window-state record.
@@ -91,6 +93,7 @@ class WebWindow {
   FrameNavigations frame_navigations_;
   // Whether the main frame's load under way was redirected.
   bool redirected_ = false;
+  DownloadGestures download_gestures_{options_.may_show};
 };
 
 }  // namespace zub::platform::gtk

@@ -127,6 +127,7 @@ WebWindow::WebWindow(WindowOptions options, const WindowServices& services, WebK
   g_signal_connect(view_.get(), "authenticate", G_CALLBACK(on_authenticate), this);
   g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                    this);
+  download_gestures_.watch(view_.get());
   // The web process starts with the view; the page goes to it before the window is put
   // together, so that both proceed at once.
   load_own_page();
@@ -288,6 +289,7 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
+  self->download_gestures_.note(action);
   if (!self->options_.on_navigation) return FALSE;
   const Verdict verdict = self->decide_navigation(action, uri);
   if (verdict == Verdict::Proceed || (verdict == Verdict::AskHandler && self->allows(uri))) {

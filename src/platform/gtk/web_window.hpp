@@ -10,6 +10,7 @@
 
 #include "manifest/authority.hpp"
 #include "platform/gtk/bridge.hpp"
+#include "platform/gtk/download_gestures.hpp"
 #include "platform/gtk/frame_navigations.hpp"
 #include "platform/gtk/glib_ptr.hpp"
 #include "platform/gtk/return_budget.hpp"
@@ -44,6 +45,7 @@ class WebWindow {
   const std::string& label() const { return options_.label; }
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_.get(); }
+  DownloadGestures& download_gestures() { return download_gestures_; }
 
   // Loads the URI for the app: a navigation of the app's own, which a page that the window may no
   // longer show cannot stop.
@@ -118,6 +120,7 @@ class WebWindow {
   ReturnBudget returns_{kReturns, kReturnPeriod};
   static constexpr std::size_t kReturns = 3;
   static constexpr std::chrono::seconds kReturnPeriod{60};
+  DownloadGestures download_gestures_{options_.may_show};
 };
 
 }  // namespace zub::platform::gtk

@@ -16,8 +16,14 @@
       growing inbox (a tooltip and a notification every 2 s) for the minutes given; prints the
       resident memory of every process of the app's tree at the start and the end. Use a build
       whose watch interval is short (bench/desktop/soak.sh).
+  desktop_bench.py download --app ZUB_DESKTOP --zub DESKTOP_ZUB --out FOLDER [--mib 400]
+      Pairs with a development Zub whose page holds a frame of another site with a link to a file
+      of that many MiB, clicks it and waits until the file is saved. Prints the app's resident
+      memory before the click and its peak until then (VmHWM, reset just before the click), and
+      the peaks of WebKit's processes; the goal is a growth of the app's under 40 MiB.
 """
 
+import http.server
 import os
 import signal
 import statistics
@@ -29,7 +35,7 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "desktop"))
 
-from desktop_test import DevZub, pair_by_address  # noqa: E402
+from desktop_test import DevZub, pair_by_address, paired_app, serve_https  # noqa: E402
 from harness import Pages, end_with_parent, ended, main, wait_for  # noqa: E402
 
 # The memory of a tree is read this long after its exec.
@@ -249,5 +255,81 @@ def soak(session, options):
     ended(app)
 
 
+# The large file goes out in pieces of this size.
+PIECE = 1 << 20
+
+
+def serve_large_file(session, mib):
+    """Another site (https://localhost:PORT): "/links" is a page with a link to "/large", a file
+    to save of that many MiB, made as it is sent."""
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            if self.path == "/links":
+                body = b'<!doctype html><p><a href="/large">Get the large file</a></p>'
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+                return
+            if self.path != "/large":
+                self.send_error(404)
+                return
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Disposition", 'attachment; filename="large.bin"')
+            self.send_header("Content-Length", str(mib * PIECE))
+            self.end_headers()
+            piece = bytes(range(256)) * (PIECE // 256)
+            try:
+                for _ in range(mib):
+                    self.wfile.write(piece)
+            except OSError:
+                pass  # the app went away
+
+        def log_message(self, *arguments):
+            pass
+
+    httpd = serve_https(session, ("127.0.0.1", 0), Handler)
+    return httpd, f"https://localhost:{httpd.server_address[1]}"
+
+
+def download(session, options):
+    mib = int(options.get("--mib", "400"))
+    zub, app, pages = paired_app(session, options)
+    httpd, origin = serve_large_file(session, mib)
+    try:
+        page = session.work / "download.html"
+        page.write_text('<!doctype html><html lang="en"><head><meta charset="utf-8"><title>'
+                        "Download</title></head><body><h1>Download</h1>"
+                        f'<iframe title="Files" src="{origin}/links"></iframe></body></html>')
+        zub.tell(f"page file {page}")
+        session.tray(app.pid).choose("Look for Zub again")
+        link = pages.find("link", name="Get the large file")
+        time.sleep(5)  # the page's last paint and collections
+        before = resident(app.pid)
+        for pid in tree(app.pid):
+            Path(f"/proc/{pid}/clear_refs").write_text("5")  # the peak starts again from here
+        began = time.monotonic()
+        link.queryAction().doAction(0)
+        saved = session.home / "Downloads" / "large.bin"
+        wait_for("the saved file", lambda: saved.exists() and saved.stat().st_size == mib * PIECE,
+                 600, 0.5)
+        seconds = time.monotonic() - began
+        peaks = tree_memory(app.pid, "status", "VmHWM")
+        app_name = f"{name_of(app.pid)} ({app.pid})"
+        growth = peaks[app_name] - before[app_name]
+        print(f"{mib} MiB saved in {seconds:.1f} s; notifications: {session.bus.received()}")
+        print(f"before the click (RSS): {describe(before)}")
+        print(f"peaks until saved (VmHWM): {describe(peaks)}")
+        print(f"the app's RSS growth: {growth:.1f} MiB (goal under 40 MiB)")
+    finally:
+        httpd.shutdown()
+        httpd.server_close()
+    session.tray(app.pid).choose("Quit Zub")
+    ended(app)
+
+
 if __name__ == "__main__":
-    main({"compare": compare, "soak": soak})
+    main({"compare": compare, "soak": soak, "download": download})

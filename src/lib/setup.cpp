@@ -85,6 +85,7 @@ platform::Done setup(platform::Desktop& app, runtime::Runtime& tasks) {
       .never_requested =
           [shell](const url::Url& url) { return shell::is_awaited_hub_return(*shell, url); },
       .may_show = [shell](const url::Url& url) { return shell::may_show(*shell, url); },
+      .page_instead_of_own = [shell] { return shell::connected_page(*shell); },
   });
   if (!main_window) return main_window;
 

@@ -23,6 +23,8 @@ using NavigationHandler = std::function<bool(const url::Url&)>;
 using UrlCheck = std::function<bool(const url::Url&)>;
 // Told of a page's request for a new window; the shell never opens one for a page.
 using NewWindowHandler = std::function<void(const url::Url&)>;
+// A page to go to now, or none.
+using PageSource = std::function<std::optional<url::Url>()>;
 
 struct WindowOptions {
   std::string label;
@@ -41,8 +43,13 @@ struct WindowOptions {
   // navigation handler then decides it before its request.
   UrlCheck never_requested{};
   // Asked of each page the window commits to, since some come with no response to decide
-  // (about:blank, for one): false replaces it with the window's own page.
+  // (about:blank, for one): false replaces it with the window's own page. Also asked of an
+  // origin that wants credentials, and of a page that its web process left.
   UrlCheck may_show{};
+  // Asked when the window is to show its own page by itself, since a page it may not show gave
+  // way or its web process ended, or when its own page comes in: the page to show instead (the
+  // server the app is connected to), or none.
+  PageSource page_instead_of_own{};
 };
 
 struct WindowEvent {

@@ -67,6 +67,15 @@ bool is_awaited_hub_return(Shell& shell, const url::Url& url) {
   return zub_id_of(shell, url) && awaits_hub(*shell.state.lock());
 }
 
+std::optional<url::Url> connected_page(Shell& shell) {
+  const auto state = shell.state.lock();
+  const auto* connected = std::get_if<Connected>(&state->phase);
+  if (!connected) return std::nullopt;
+  auto url = url::Url::parse(connected->address);
+  if (!url) return std::nullopt;
+  return std::move(*url);
+}
+
 bool handle_navigation(const std::shared_ptr<Shell>& shell, const url::Url& url) {
   switch (decide_navigation(shell, url)) {
     case NavigationAnswer::Allow:

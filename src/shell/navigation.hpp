@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "shell/shell.hpp"
 #include "url/url.hpp"
@@ -23,6 +24,11 @@ bool may_show(Shell& shell, const url::Url& url);
 // no Zub is paired. No frame of the main window may request it, since its host would get the
 // hub's cookies for their common parent domain.
 bool is_awaited_hub_return(Shell& shell, const url::Url& url);
+
+// The address the app is connected to, as a URL; none in any other phase. The main window goes
+// back to it when it would otherwise stay on the app's own page, whose "connected" screen waits
+// for the app to send the window there.
+std::optional<url::Url> connected_page(Shell& shell);
 
 // The main window's navigation handler: true lets the navigation proceed.
 bool handle_navigation(const std::shared_ptr<Shell>& shell, const url::Url& url);

@@ -14,6 +14,7 @@ import ipaddress
 import json
 import os
 import re
+import shutil
 import signal
 import socket
 import ssl
@@ -174,7 +175,8 @@ class RecordingServer:
                         Request(self.command, self.path, self.headers.get("Host"), body))
                 status, headers, content = server.answer(self.command, self.path)
                 self.send_response(status)
-                for name, value in dict(headers, **{"Content-Length": str(len(content))}).items():
+                # A Content-Length among the headers wins: a body cut short of it.
+                for name, value in dict({"Content-Length": str(len(content))}, **headers).items():
                     self.send_header(name, value)
                 self.end_headers()
                 self.wfile.write(content)
@@ -1306,6 +1308,226 @@ def acting_alone_frames(session, options):
         site.close()
 
 
+# What the other site's files hold, and how much of its largest a full disk takes.
+SITE_FILE = b"A file from the other site\n" * 64
+LARGE_FILE = SITE_FILE * 1024
+FULL_DISK = "64k"
+
+
+class FileSite(Site):
+    """The other site, with files to save: "/file?name=N" is one named N, "/large?name=N" a
+    larger one, "/cut?name=N" one that the server breaks off after its first part;
+    "/links?file=PATH" is a page with a link to one of them, and "/by-itself?file=PATH" a page
+    whose script goes to it once loaded."""
+
+    def __init__(self, session):
+        super().__init__(session, {})
+
+    def answer(self, method, path):
+        route, _, query = path.partition("?")
+        asked = urllib.parse.parse_qs(query, keep_blank_values=True)
+        attachment = {"Content-Type": "application/octet-stream",
+                      "Content-Disposition": f'attachment; filename="{asked.get("name", [""])[0]}"'}
+        if route == "/file":
+            return 200, attachment, SITE_FILE
+        if route == "/large":
+            return 200, attachment, LARGE_FILE
+        if route == "/cut":
+            return 200, dict(attachment, **{"Content-Length": str(4 * len(LARGE_FILE))}), LARGE_FILE
+        if route == "/links":
+            link = html.escape(asked["file"][0])
+            return 200, {"Content-Type": "text/html; charset=utf-8"}, (
+                f'<!doctype html><p><a href="{link}">Get the file</a></p>').encode()
+        if route == "/by-itself":
+            return 200, {"Content-Type": "text/html; charset=utf-8"}, (
+                "<!doctype html><p>Files</p><script>setTimeout(() => { location.href = "
+                f"{json.dumps(asked['file'][0])}; }}, 100);</script>").encode()
+        return super().answer(method, path)
+
+
+def downloads_page(body):
+    return ('<!doctype html><html lang="en"><head><meta charset="utf-8"><title>Downloads</title>'
+            f"</head><body><h1>Downloads</h1>{body}</body></html>")
+
+
+# What home_files gives for a folder.
+FOLDER = "folder"
+
+
+def home_files(session):
+    """Every file and folder in the home folder but the app's and the desktop's own, with what
+    each file holds."""
+    own = {"data", "cache", "config", "runtime"}
+    return {str(path.relative_to(session.home)): FOLDER if path.is_dir() else path.read_bytes()
+            for path in session.home.rglob("*")
+            if path.relative_to(session.home).parts[0] not in own}
+
+
+def changes(before, after):
+    """What changed between two home_files, a file by its size."""
+    def told(content):
+        return content if content in (None, FOLDER) else f"{len(content)} bytes"
+    return {name: (told(before.get(name)), told(after.get(name)))
+            for name in sorted(before.keys() | after.keys()) if before.get(name) != after.get(name)}
+
+
+def zub_file(name):
+    """What the Zub's file of the name holds."""
+    return f"{name} from the Zub\n".encode()
+
+
+SAVED = "Download saved"
+FAILED = "Download failed"
+
+# (case, where the link is: "zub" on the Zub's page, "frame" in a frame of the other site, or
+# None for a frame of the other site that goes to the file by itself, with no click; the file's
+# path; the user's own file there
+# before, by name and content; the file saved, by name and content; the notification's title,
+# and its body where nothing is saved; whether the disk is full).
+DOWNLOADS = [
+    ("a click on a Zub link", "zub", "/report", None, ("report.pdf", zub_file("report.pdf")),
+     SAVED, None, False),
+    ("a click on a Zub link to a name taken", "zub", "/report",
+     ("report.pdf", b"The user's own report\n"), ("report (1).pdf", zub_file("report.pdf")),
+     SAVED, None, False),
+    ("a frame's file with no click", None, "/file?name=notes.txt",
+     ("notes.txt", b"The user's own notes\n"), None, None, None, False),
+    ("a frame's file with a click", "frame", "/file?name=frame.txt", None,
+     ("frame.txt", SITE_FILE), SAVED, None, False),
+    ("a name with a folder part", "frame", "/file?name=../../outside.txt", None,
+     ("outside.txt", SITE_FILE), SAVED, None, False),
+    ("a name with a leading dot", "frame", "/file?name=%20.bash_profile", None,
+     ("bash_profile", SITE_FILE), SAVED, None, False),
+    ("an empty name", "frame", "/file?name=", None, ("download", SITE_FILE), SAVED, None, False),
+    ("a name too long for a file", "frame", f"/file?name={'r' * 300}.pdf", None,
+     (f"{'r' * 196}.pdf", SITE_FILE), SAVED, None, False),
+    ("a server that breaks off", "frame", "/cut?name=cut.bin", None, None,
+     FAILED, "cut.bin: the server broke off", False),
+    ("a full disk", "frame", "/large?name=large.bin", None, None,
+     FAILED, "large.bin: the disk is full", True),
+]
+
+# The download folder in the user's settings (None: none), where downloads go to the home
+# folder's "Downloads".
+DOWNLOAD_FOLDERS = [
+    ("no download folder", None),
+    ("the home folder as the download folder", '"$HOME/"'),
+]
+
+
+def downloads(session, options):
+    """A file is saved only from a click in the Zub's page or a frame of it, in the user's
+    download folder, under a plain name that replaces no file; the user is told how it ended,
+    and the window stays on the Zub's page."""
+    zub, app, pages = paired_app(session, options)
+    page_file = session.work / "downloads.html"
+    site = FileSite(session)
+    user_dirs = session.home / "config" / "user-dirs.dirs"
+    failures = []
+
+    def serve(case, body):
+        page_file.write_text(downloads_page(f"<p>{html.escape(case)}</p>{body}"))
+        zub.tell(f"page file {page_file}")
+
+    def show(case, body):
+        serve(case, body)
+        session.tray(app.pid).choose("Look for Zub again")
+        pages.find("paragraph", text=case)
+
+    def check(case, folder, link, path, requests, user_file, saved, title, reason):
+        """One download: the files in the home folder, the notifications, the window."""
+        try:
+            notes = len(session.bus.received())
+            if user_file:
+                (folder / user_file[0]).write_bytes(user_file[1])
+            before = home_files(session)
+            if link:
+                pages.find("link", name=link).queryAction().doAction(0)
+            wait_for(f"the request for {path}", requests, 10.0)
+            try:
+                # What it writes and tells comes within a moment of its request.
+                wait_for("a notification", lambda: len(session.bus.received()) > notes,
+                         15.0 if title else 3.0)
+            except Failure:
+                pass
+            expected = dict(before)
+            if saved:
+                expected[str(folder.relative_to(session.home))] = FOLDER
+                expected[str((folder / saved[0]).relative_to(session.home))] = saved[1]
+            after = home_files(session)
+            expect(after == expected, f"expected {changes(before, expected)}, "
+                   f"the home folder changed: {changes(before, after)}")
+            body = f"{saved[0]} is in {folder}" if saved else reason
+            told = [note[1:] for note in session.bus.received()[notes:]]
+            expect(told == ([(title, body)] if title else []), f"notifications: {told}")
+            pages.find("heading", name="Downloads", timeout=5.0)
+            expect(session.opened() == [], f"opened outside: {session.opened()}")
+        except Failure as failure:
+            session.screen.screenshot(f"failed-{case.replace(' ', '-')}")
+            failures.append(f"{case}: {failure}")
+
+    try:
+        # A download folder of the user's own, which is there.
+        folder = session.home / "Saved"
+        folder.mkdir()
+        user_dirs.write_text('XDG_DOWNLOAD_DIR="$HOME/Saved"\n')
+        zub.tell("attachment /report report.pdf")
+        for case, where, path, user_file, saved, title, reason, full in DOWNLOADS:
+            if where == "zub":
+                show(case, f'<p><a href="{path}">Report</a></p>')
+                requests = lambda: zub.seen(path)
+            else:
+                src = (f"{site.origin}/{'links' if where else 'by-itself'}?file="
+                       f"{urllib.parse.quote(path, safe='')}")
+                show(case, f'<iframe title="Files" src="{html.escape(src)}"></iframe>')
+                requests = lambda: site.count("GET", path)
+            if full:
+                subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={FULL_DISK}", "tmpfs", folder],
+                               check=True)
+            try:
+                check(case, folder, {"zub": "Report", "frame": "Get the file"}.get(where), path,
+                      requests, user_file, saved, title, reason)
+            finally:
+                if full:
+                    subprocess.run(["umount", folder], check=True)
+        session.screen.screenshot("1-after-the-downloads")
+
+        # Quitting while a download runs leaves nothing of it.
+        zub.tell("stalled attachment /stalled stalled.bin")
+        show("quitting while a download runs", '<p><a href="/stalled">Report</a></p>')
+        before = home_files(session)
+        pages.find("link", name="Report").queryAction().doAction(0)
+        wait_for("the download's first part on disk", lambda: home_files(session) != before, 10.0)
+
+        # Without a download folder of the user's, the home folder's "Downloads", made now.
+        made = session.home / "Downloads"
+        for case, setting in DOWNLOAD_FOLDERS:
+            session.tray(app.pid).choose("Quit Zub")
+            expect(ended(app) == 0, f"Quit ended the app with {app.returncode}")
+            if before is not None:
+                after = home_files(session)
+                if after != before:
+                    failures.append(f"quitting while a download runs: Quit left "
+                                    f"{changes(before, after)}")
+                before = None
+            if setting:
+                user_dirs.write_text(f"XDG_DOWNLOAD_DIR={setting}\n")
+            else:
+                user_dirs.unlink(missing_ok=True)
+            shutil.rmtree(made, ignore_errors=True)
+            serve(case, '<p><a href="/report">Report</a></p>')
+            app = session.start_app()
+            pages = Pages(app.pid)
+            pages.find("paragraph", text=case)
+            check(case, made, "Report", "/report", lambda: zub.seen("/report"),
+                  None, ("report.pdf", zub_file("report.pdf")), SAVED, None)
+        session.screen.screenshot("2-after-the-folders")
+        expect(app.poll() is None, "the app ended")
+    finally:
+        site.close()
+    expect(not failures, "; ".join(failures))
+
+
 def screen_reader(session, options):
     """The address list is a list; the fingerprint and the waiting screen's status are read."""
     zub, app, pages = paired_app(session, options)
@@ -1653,8 +1875,8 @@ if __name__ == "__main__":
     main({"pairing": pairing, "lifecycle": lifecycle,
           "corrupt_pairing_file": corrupt_pairing_file, "window_state": window_state,
           "frames": frames, "frame_navigation": frame_navigation, "web_window": web_window,
-          "unasked_navigation": unasked_navigation, "acting_alone": acting_alone,
-          "acting_alone_frames": acting_alone_frames,
+          "unasked_navigation": unasked_navigation, "downloads": downloads,
+          "acting_alone": acting_alone, "acting_alone_frames": acting_alone_frames,
           "screen_reader": screen_reader, "no_tray_host": no_tray_host,
           "no_session_bus": no_session_bus, "read_only_data_folder": read_only_data_folder,
           "signals": signals,

@@ -10,6 +10,10 @@
 //   "page file FILE"  "/" serves the HTML in the file, as it is when the command is given
 //   "redirect PATH URL"  requests for the path are answered 302 to the URL
 //   "credentials PATH"  requests for the path are answered 401 with a Basic challenge and a page
+//   "attachment PATH NAME"  the path, any the Zub has or not, answers with a file to save named
+//                  NAME, which holds "NAME from the Zub" and a line feed
+//   "stalled attachment PATH NAME"  the same, but that line 4096 times, of which the Zub sends
+//                  half, then nothing more for a minute
 //   "page proper"  "/" serves the Zub's own page again, and every path answers again
 //   "slow PATH"    requests for the path are answered after 20 s
 //   "seen PATH"    prints "seen N", the number of requests for the path so far
@@ -207,6 +211,22 @@ int main(int argc, char** argv) {
                                        .body = "<p>The Zub wants a password</p>",
                                        .content_type = kHtml,
                                        .authenticate = R"(Basic realm="Zub")"});
+    } else if (line.starts_with("attachment ") || line.starts_with("stalled attachment ")) {
+      const bool stalled = line.starts_with("stalled ");
+      const auto rest = std::string_view(line).substr(line.find(' ', stalled ? 8 : 0) + 1);
+      const auto space = rest.find(' ');
+      if (space == std::string_view::npos) continue;
+      const std::string name(rest.substr(space + 1));
+      // More than WebKit reads of a body before it hands the response on.
+      std::string body;
+      for (int copy = 0; copy < (stalled ? 4096 : 1); ++copy) body += name + " from the Zub\n";
+      zub->misbehave(
+          std::string(rest.substr(0, space)),
+          {.status = 200,
+           .body = body,
+           .content_type = "application/octet-stream",
+           .attachment = name,
+           .body_stall = stalled ? std::chrono::minutes(1) : std::chrono::milliseconds()});
     } else if (line == "page proper") {
       zub->behave();
     } else if (line.starts_with("slow ")) {

@@ -193,9 +193,10 @@ struct DevZub::Impl {
         if (!kServerNotes.contains(name)) entry.headers.emplace_back(name, value);
       }
       entry.body = request.body;
-      if (const auto found = misbehaviours.find(path); found != misbehaviours.end()) {
-        misbehaviour = found->second;
-      }
+      // A path the Zub does not know may stray too, as the request's own path.
+      auto found = misbehaviours.find(request.path);
+      if (found == misbehaviours.end()) found = misbehaviours.find(path);
+      if (found != misbehaviours.end()) misbehaviour = found->second;
     }
     if (misbehaviour.never_answer) {
       std::unique_lock lock(mutex);
@@ -212,6 +213,10 @@ struct DevZub::Impl {
     }
     if (misbehaviour.authenticate) {
       replace_header(response, "WWW-Authenticate", *misbehaviour.authenticate);
+    }
+    if (misbehaviour.attachment) {
+      replace_header(response, "Content-Disposition",
+                     "attachment; filename=\"" + *misbehaviour.attachment + "\"");
     }
     if (misbehaviour.cut_body || misbehaviour.body_stall.count() > 0) {
       send_in_halves(response, misbehaviour);

@@ -42,6 +42,7 @@ struct Misbehaviour {
   std::optional<std::string> body{};          // in place of the proper body
   std::optional<std::string> content_type{};  // with this Content-Type
   std::optional<std::string> authenticate{};  // with this WWW-Authenticate header
+  std::optional<std::string> attachment{};    // as a file to save, of this name
   bool cut_body = false;                      // announce the whole body, send half, hang up
   std::chrono::milliseconds body_stall{};     // send half the body, wait this long, send the rest
 };

@@ -18,6 +18,7 @@
 #include "platform/gtk/asset_scheme.hpp"
 #include "platform/gtk/cookies.hpp"
 #include "platform/gtk/desktop_services.hpp"
+#include "platform/gtk/downloads.hpp"
 #include "platform/gtk/icon.hpp"
 #include "platform/gtk/library_log.hpp"
 #include "platform/gtk/loop.hpp"
@@ -143,8 +144,7 @@ class GtkApp final : public App {
   }
   Done navigate(std::string_view label, const url::Url& url) override {
     const std::string text = url.serialize();
-    return on_window(
-        label, [&](WebWindow& window) { webkit_web_view_load_uri(window.view(), text.c_str()); });
+    return on_window(label, [&](WebWindow& window) { window.load(text); });
   }
 
   // Cookies.
@@ -283,6 +283,18 @@ class GtkApp final : public App {
     web_context_ = small_web_context(data, cache);
     register_asset_scheme(web_context_.get(), context_.page_assets,
                           context_.config.security_policy);
+    downloads_ = std::make_unique<Downloads>(
+        [this](WebKitWebView* view, std::string_view uri) {
+          const auto window = std::ranges::find_if(
+              windows_, [view](const auto& entry) { return entry.second->view() == view; });
+          return window != windows_.end() && window->second->download_gestures().take(uri);
+        },
+        [this](std::string_view title, std::string_view body) {
+          if (const auto sent = notify(title, body); !sent) {
+            runtime::log_line("cannot tell of a download: " + sent.error());
+          }
+        });
+    downloads_->watch(web_context_.get());
     return web_context_.get();
   }
 
@@ -354,6 +366,8 @@ class GtkApp final : public App {
   std::unique_ptr<SingleInstance> instance_;
   std::optional<WindowStates> states_;
   Object<WebKitWebContext> web_context_;
+  // The web context's downloads.
+  std::unique_ptr<Downloads> downloads_;
   Object<WebKitSettings> web_settings_;
   std::unique_ptr<WindowServices> window_services_;
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;

@@ -19,7 +19,11 @@ std::optional<std::string> navigation_key(std::string_view method, std::string_v
 
 }  // namespace
 
-void FrameNavigations::note(std::string_view announcement) {
+void FrameNavigations::note(std::string_view announcement, Clock::time_point now) {
+  if (announcement == kUnseenClick) {
+    unseen_click_ = now;
+    return;
+  }
   if (announcement.size() > kMaxFrameNavigationBytes) return;
   const auto space = announcement.find(' ');
   if (space == std::string_view::npos) return;
@@ -29,13 +33,17 @@ void FrameNavigations::note(std::string_view announcement) {
   waiting_.push_back(std::move(*key));
 }
 
-bool FrameNavigations::take(std::string_view method, std::string_view uri) {
+bool FrameNavigations::take(std::string_view method, std::string_view uri, Clock::time_point now) {
+  // An unseen click is for the first navigation after it, whichever that is.
+  const bool follows_unseen_click = unseen_click_ && now - *unseen_click_ < kUnseenClickLasts;
+  unseen_click_.reset();
   const auto wanted = navigation_key(method, uri);
   if (!wanted) return false;
-  const auto found = std::ranges::find(waiting_, *wanted);
-  if (found == waiting_.end()) return false;
-  waiting_.erase(found);
-  return true;
+  if (const auto found = std::ranges::find(waiting_, *wanted); found != waiting_.end()) {
+    waiting_.erase(found);
+    return true;
+  }
+  return follows_unseen_click;
 }
 
 }  // namespace zub::platform::gtk

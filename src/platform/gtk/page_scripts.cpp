@@ -4,6 +4,7 @@
 
 #include "manifest/authority.hpp"
 #include "platform/gtk/bridge.hpp"
+#include "platform/gtk/frame_navigations.hpp"
 
 namespace zub::platform::gtk {
 namespace {
@@ -52,26 +53,73 @@ std::string bridge_script(std::string_view app_scheme, std::string_view app_host
 
 std::string frame_script() {
   return std::string("(() => {\n  if (window === window.top) return;") +
-         "\n  const handler = window.webkit.messageHandlers." + kFrameHandler + ";" + R"js(
+         "\n  const handler = window.webkit.messageHandlers." + kFrameHandler + ";" +
+         "\n  const unseenClick = " + literal(kUnseenClick) + ";" + R"js(
   const announce = (method, url) => handler.postMessage(method + " " + url);
-  // Where a link or a form without a target of its own goes: the base element's target.
+  // Where a link or a form without a target of its own goes: the base element's target. A
+  // frame's own name is case-sensitive, the keywords are not.
   const thisFrame = (target) => {
     const base = document.querySelector("base[target]");
-    const name = (target || (base ? base.target : "")).toLowerCase();
-    return name === "" || name === "_self";
+    const name = target || (base ? base.target : "");
+    const keyword = name.toLowerCase();
+    return keyword === "" || keyword === "_self" || name === window.name;
   };
+  // A URL as the document resolves it, with its base and its encoding, which a query's
+  // characters are written in: what WebKit navigates to.
+  const resolved = (text) => {
+    const anchor = document.createElement("a");
+    anchor.setAttribute("href", text);
+    return anchor.href;
+  };
+  const linkOf = (node) => {
+    if (node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) {
+      return node.hasAttribute("href") ? { href: node.href, target: node.target, node } : null;
+    }
+    if (node instanceof SVGAElement) {
+      const href = node.href.baseVal;
+      return node.hasAttribute("href") || node.hasAttributeNS("http://www.w3.org/1999/xlink", "href")
+        ? { href: resolved(href), target: node.target.baseVal, node }
+        : null;
+    }
+    return null;
+  };
+  // The elements a shadow root may be attached to: a custom one, or one of these.
+  const shadowHosts = new Set(["ARTICLE", "ASIDE", "BLOCKQUOTE", "BODY", "DIV", "FOOTER", "H1",
+    "H2", "H3", "H4", "H5", "H6", "HEADER", "MAIN", "NAV", "P", "SECTION", "SPAN"]);
+  const mayHoldShadow = (node) =>
+    node instanceof HTMLElement && !node.shadowRoot &&
+    (shadowHosts.has(node.tagName) || node.localName.includes("-"));
   // A form's own properties, which its fields of the same names hide from it.
   const formProperty = (form, name) =>
     Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, name).get.call(form);
+  // application/x-www-form-urlencoded in the document's encoding, as WebKit sends a GET form:
+  // the ASCII characters written here, the others by the document's URL parser.
+  const formEncoded = (text) =>
+    text.replace(/[\x00-\x7f]/g, (c) =>
+      c === " " ? "+" : /[A-Za-z0-9*\-._]/.test(c) ? c : "%" + c.charCodeAt(0).toString(16).toUpperCase().padStart(2, "0"));
+  const getQuery = (action, form, by) => {
+    const pairs = [];
+    for (const [name, value] of new FormData(form, by)) {
+      pairs.push(formEncoded(name) + "=" + formEncoded(typeof value === "string" ? value : value.name));
+    }
+    const url = new URL(action);
+    url.hash = "";
+    url.search = "";
+    return resolved(url.href + "?" + pairs.join("&"));
+  };
   // On the window, late on the way up: a click or a submission the page stopped on its way is
   // not announced. One that a window listener the page added later stops is announced all the
   // same, so the window still decides the main frame's response.
   window.addEventListener("click", (event) => {
     if (event.defaultPrevented || event.button !== 0) return;
-    const link = event.composedPath().find(
-      (node) => (node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) &&
-                node.hasAttribute("href"));
-    if (!link || link.hasAttribute("download") || !thisFrame(link.target)) return;
+    let link = null;
+    for (const node of event.composedPath()) if (!link) link = linkOf(node);
+    if (!link) {
+      // A link in a closed shadow root shows only its host here.
+      if (event.isTrusted && mayHoldShadow(event.composedPath()[0])) handler.postMessage(unseenClick);
+      return;
+    }
+    if (link.node.hasAttribute("download") || !thisFrame(link.target)) return;
     announce("GET", link.href);
   });
   window.addEventListener("submit", (event) => {
@@ -82,9 +130,8 @@ std::string frame_script() {
     const method = (own("method") ? by.formMethod : formProperty(form, "method")).toUpperCase();
     const target = own("target") ? by.formTarget : formProperty(form, "target");
     if (method === "DIALOG" || !thisFrame(target)) return;
-    const url = new URL(own("action") ? by.formAction : formProperty(form, "action"));
-    if (method === "GET") url.search = "?" + new URLSearchParams(new FormData(form, by));
-    announce(method, url.href);
+    const action = own("action") ? by.formAction : formProperty(form, "action");
+    announce(method, method === "GET" ? getQuery(action, form, by) : new URL(action).href);
   });
 })();
 )js";

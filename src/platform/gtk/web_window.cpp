@@ -6,8 +6,10 @@
 #include <string_view>
 
 #include "platform/gtk/asset_scheme.hpp"
+#include "platform/gtk/credentials.hpp"
 #include "platform/gtk/loop.hpp"
 #include "platform/gtk/page_scripts.hpp"
+#include "platform/gtk/web_process.hpp"
 
 namespace zub::platform::gtk {
 namespace {
@@ -86,6 +88,10 @@ auto parse_uri(const char* uri) {
   return url::Url::parse(uri ? uri : "");
 }
 
+bool is_http(const url::Url& url) {
+  return url.scheme() == "http" || url.scheme() == "https";
+}
+
 // What the frame script announces: a link followed or a form sent. History, reload and the like
 // are never taken for such a navigation.
 bool announceable(WebKitNavigationAction* action) {
@@ -118,6 +124,10 @@ WebWindow::WebWindow(WindowOptions options, const WindowServices& services, WebK
   g_signal_connect(view_.get(), "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view_.get(), "authenticate", G_CALLBACK(on_authenticate), this);
+  g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   this);
+  download_gestures_.watch(view_.get());
   // The web process starts with the view; the page goes to it before the window is put
   // together, so that both proceed at once.
   load_own_page();
@@ -234,12 +244,18 @@ bool WebWindow::allows(const char* uri) const {
   return url && options_.on_navigation(*url);
 }
 
+bool WebWindow::may_show(const char* uri) const {
+  const auto url = parse_uri(uri);
+  return url && options_.may_show && options_.may_show(*url);
+}
+
 // The navigation handler is about the pages the window shows, not about a page's frames, which
 // the page's own security policy bounds. WebKitGTK does not say which frame a navigation is
 // for, only whether a response is the main frame's page. So what the user asked for is decided
 // before its request, and what a page or a frame does by itself when its response or its
-// failure shows it to be the main frame's (decided_before_request says which is which). A page
-// that comes with no response to decide is checked when the window commits to it.
+// failure shows it to be the main frame's (decide_navigation says which is which), with no
+// effect: only a user's gesture hands anything to the system. A page that comes with no
+// response to decide is checked when the window commits to it.
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
@@ -249,12 +265,18 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
         !webkit_response_policy_decision_is_main_frame_main_resource(response)) {
       return FALSE;
     }
-    if (self->allows(
-            webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)))) {
+    const char* uri =
+        webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    const bool asked_by_user = uri && self->announced_click_ == uri;
+    self->announced_click_.clear();
+    if (self->may_show(uri)) {
       // The frames that announced anything belong to the page now leaving.
       self->frame_navigations_.clear();
       return FALSE;
     }
+    // A user's click that a frame announced as its own turned out to be the main frame's: the
+    // handler has it, as it has any other click.
+    if (asked_by_user) (void)self->allows(uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -267,8 +289,10 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
+  self->download_gestures_.note(action);
   if (!self->options_.on_navigation) return FALSE;
-  if (!self->decided_before_request(action, uri) || self->allows(uri)) {
+  const Verdict verdict = self->decide_navigation(action, uri);
+  if (verdict == Verdict::Proceed || (verdict == Verdict::AskHandler && self->allows(uri))) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);
@@ -276,23 +300,44 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   return TRUE;
 }
 
-bool WebWindow::decided_before_request(WebKitNavigationAction* action, const char* uri) {
+WebWindow::Verdict WebWindow::decide_navigation(WebKitNavigationAction* action, const char* uri) {
+  const bool redirect = webkit_navigation_action_is_redirect(action);
+  const bool gesture = webkit_navigation_action_is_user_gesture(action);
+  // A redirect to another scheme is never the frame's to follow. WebKit would refuse it only after
+  // the window has left its page; one to file: it never asks about, and its web process ends.
+  if (const auto url = parse_uri(uri); redirect && !(url && is_http(*url))) return Verdict::Refuse;
   // Whatever frame asks for it.
-  if (never_requested(uri)) return true;
+  if (never_requested(uri)) return Verdict::AskHandler;
+  if (is_own_load(action, uri)) return Verdict::AskHandler;
+  // A page the window may no longer show (a sign-in ended, the connection moved) gets none of
+  // its own navigations through: the app's own load that replaces it must win.
+  if (!committed_.empty() && !may_show(committed_.c_str())) {
+    // The app's load, if the page's navigation took its place.
+    if (!own_load_.empty() && !shows(own_load_.c_str())) load(std::string(own_load_));
+    return Verdict::Refuse;
+  }
   // A redirect is the server's choice, never the user's, though it keeps the gesture of the
   // navigation it continues. WebKit moves the view's URI to the target of a main-frame redirect
   // before it asks; a frame's redirect leaves it alone, and is the frame's business.
-  if (webkit_navigation_action_is_redirect(action)) return shows(uri);
+  if (redirect) {
+    if (!shows(uri)) return Verdict::Proceed;
+    if (gesture) return Verdict::AskHandler;
+    return may_show(uri) ? Verdict::Proceed : Verdict::Refuse;
+  }
   // What a page or a frame does by itself: a script's navigation, a reload, a step in history,
-  // a form sent or a link clicked by script, the app's own loads.
-  if (!webkit_navigation_action_is_user_gesture(action)) return false;
+  // a form sent or a link clicked by script. Its main-frame response is decided with no effect.
+  if (!gesture) return Verdict::Proceed;
   // What the user asked for, unless the frame script announced it, just before it went, as a
   // sub-frame's link or form that stays in that frame. The page's own scripts cannot reach the
   // script's world, but they can make a frame of their own announce anything, so only http and
   // https announcements count, whose main-frame response is still decided.
   const char* method =
       webkit_uri_request_get_http_method(webkit_navigation_action_get_request(action));
-  return !announceable(action) || !frame_navigations_.take(method ? method : "GET", uri ? uri : "");
+  if (announceable(action) && frame_navigations_.take(method ? method : "GET", uri ? uri : "")) {
+    announced_click_ = uri ? uri : "";
+    return Verdict::Proceed;
+  }
+  return Verdict::AskHandler;
 }
 
 // A script's window.open asks here, with no policy decision before it.
@@ -312,10 +357,42 @@ bool WebWindow::shows(const char* uri) const {
   return shown && uri && std::string_view(shown) == uri;
 }
 
+bool WebWindow::is_own_load(WebKitNavigationAction* action, const char* uri) const {
+  const auto type = webkit_navigation_action_get_navigation_type(action);
+  return !own_load_.empty() && uri && own_load_ == uri &&
+         !webkit_navigation_action_is_user_gesture(action) &&
+         (type == WEBKIT_NAVIGATION_TYPE_OTHER || type == WEBKIT_NAVIGATION_TYPE_RELOAD);
+}
+
+bool WebWindow::is_own_page(const char* uri) const {
+  const auto url = parse_uri(uri);
+  return url && url->scheme() == kAppScheme && url->host() && url->host()->serialize() == kAppHost;
+}
+
+void WebWindow::load(const std::string& uri) {
+  own_load_ = uri;
+  webkit_web_view_load_uri(view_.get(), uri.c_str());
+}
+
+void WebWindow::leave_for_a_page_it_may_show() {
+  if (options_.page_instead_of_own) {
+    if (const auto page = options_.page_instead_of_own()) {
+      const std::string uri = page->serialize();
+      if (shows(uri.c_str())) return;
+      if (returns_.take()) return load(uri);
+    }
+  }
+  load_own_page();
+}
+
+std::string WebWindow::own_page() const {
+  return std::string(kHome) + options_.page;
+}
+
 void WebWindow::load_own_page() {
-  const std::string page = std::string(kHome) + options_.page;
+  const std::string page = own_page();
   // Asked for already, when WebKit goes on to report the end of the page that gave way to it.
-  if (!shows(page.c_str())) webkit_web_view_load_uri(view_.get(), page.c_str());
+  if (!shows(page.c_str())) load(page);
 }
 
 void WebWindow::ask_for_window(const char* uri) const {
@@ -336,11 +413,19 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
       self->redirected_ = true;
       break;
     case WEBKIT_LOAD_COMMITTED: {
-      // about:blank, for one, comes with no response to decide.
       const char* uri = webkit_web_view_get_uri(self->view());
-      const auto url = parse_uri(uri);
-      if (self->options_.may_show && !(url && self->options_.may_show(*url))) {
-        self->load_own_page();
+      self->committed_ = uri ? uri : "";
+      self->own_load_.clear();
+      if (!self->options_.may_show) break;
+      // about:blank, for one, comes with no response to decide.
+      if (!self->may_show(uri)) {
+        self->leave_for_a_page_it_may_show();
+      } else if (self->is_own_page(uri) && self->options_.page_instead_of_own) {
+        // The own page waits for the app to send the window to the server it is connected to,
+        // which the app does only once, when it connects.
+        if (const auto page = self->options_.page_instead_of_own(); page && self->returns_.take()) {
+          self->load(page->serialize());
+        }
       }
       break;
     }
@@ -360,14 +445,40 @@ gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar*
   // WebKit refuses a redirect to anything but http and https by itself, after the window let it
   // go: the server chose it, so there is nothing to decide and no error page to show.
   const auto url = parse_uri(uri);
-  const bool refused_redirect =
-      self->redirected_ && !(url && (url->scheme() == "http" || url->scheme() == "https"));
-  // A main-frame navigation that never got its page: decided now. WebKit's error page is for a
-  // page the handler lets the window show that cannot be reached.
-  if (!refused_redirect && self->allows(uri)) return FALSE;
+  const bool refused_redirect = self->redirected_ && !(url && is_http(*url));
+  // A main-frame navigation that never got its page: WebKit's error page is for a page the
+  // window may show that cannot be reached. Nothing else is decided here, and nothing goes to
+  // the system: what the user asked for was decided before its request.
+  if (!refused_redirect && self->may_show(uri)) return FALSE;
   // WebKit refuses a redirect to data: or about:blank once the window has left its page.
-  if (event != WEBKIT_LOAD_STARTED) self->load_own_page();
+  if (event != WEBKIT_LOAD_STARTED) self->leave_for_a_page_it_may_show();
   return TRUE;
+}
+
+gboolean WebWindow::on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
+                                    gpointer data) {
+  const auto* self = static_cast<WebWindow*>(data);
+  // A window with no policy shows the app's own pages only.
+  if (!self->options_.may_show || may_ask_for_credentials(request, self->options_.may_show)) {
+    return FALSE;
+  }
+  answer_without_credentials(request);
+  return TRUE;
+}
+
+void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                          gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  log_web_process_end(self->options_.label, reason);
+  // The view has no page left. The page it showed comes back while the budget lasts; one that
+  // ends the web process each time it loads ends on the window's own page.
+  const std::string page = self->committed_;
+  self->committed_.clear();
+  if (!page.empty() && !self->is_own_page(page.c_str()) &&
+      (!self->options_.may_show || self->may_show(page.c_str())) && self->returns_.take()) {
+    return self->load(page);
+  }
+  self->load(self->own_page());
 }
 
 void WebWindow::on_frame_navigation(WebKitUserContentManager*, WebKitJavascriptResult* result,

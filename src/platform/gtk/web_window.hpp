@@ -10,8 +10,10 @@
 
 #include "manifest/authority.hpp"
 #include "platform/gtk/bridge.hpp"
+#include "platform/gtk/download_gestures.hpp"
 #include "platform/gtk/frame_navigations.hpp"
 #include "platform/gtk/glib_ptr.hpp"
+#include "platform/gtk/return_budget.hpp"
 #include "platform/gtk/window_state.hpp"
 #include "platform/window_options.hpp"
 
@@ -43,7 +45,11 @@ class WebWindow {
   const std::string& label() const { return options_.label; }
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_.get(); }
+  DownloadGestures& download_gestures() { return download_gestures_; }
 
+  // Loads the URI for the app: a navigation of the app's own, which a page that the window may no
+  // longer show cannot stop.
+  void load(const std::string& uri);
   void hide();
   // Notes the window's present size, position and states in the window-state record.
   void record_state();
@@ -60,21 +66,35 @@ class WebWindow {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
                                  gpointer self);
+  static gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
+                                  gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                        gpointer self);
   static void on_frame_navigation(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                   gpointer self);
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);
 
+  enum class Verdict { Proceed, Refuse, AskHandler };
+  // What becomes of a navigation of any frame before its request.
+  Verdict decide_navigation(WebKitNavigationAction* action, const char* uri);
   // The navigation handler's answer for a URI; one that does not parse is refused.
   bool allows(const char* uri) const;
-  // Whether the navigation is decided before its request rather than at the main frame's
-  // response or failure; may take the frame script's announcement of it.
-  bool decided_before_request(WebKitNavigationAction* action, const char* uri);
+  // Whether the window may show the URI, asked with no effect; one that does not parse may not.
+  bool may_show(const char* uri) const;
   // Whether no frame may request the URI at all; one that does not parse may be.
   bool never_requested(const char* uri) const;
   // Whether the URI is the one the view shows or is on its way to.
   bool shows(const char* uri) const;
-  // The app's own page of the window.
+  // Whether the navigation is the app's own load under way.
+  bool is_own_load(WebKitNavigationAction* action, const char* uri) const;
+  // Whether the URI is of the window's own page, at any path.
+  bool is_own_page(const char* uri) const;
+  // Leaves a page the window may not show (or one whose web process ended): for the page the
+  // options give instead of the window's own, while the return budget lasts, else for its own.
+  void leave_for_a_page_it_may_show();
+  // The app's own page of the window, and a load of it unless the view is on its way there.
+  std::string own_page() const;
   void load_own_page();
   // Hands a page's request for a new window, for the URI, to the new-window handler.
   void ask_for_window(const char* uri) const;
@@ -91,6 +111,16 @@ class WebWindow {
   FrameNavigations frame_navigations_;
   // Whether the main frame's load under way was redirected.
   bool redirected_ = false;
+  // The page the main frame last committed to, and the app's own load under way.
+  std::string committed_;
+  std::string own_load_;
+  // The user's last click that a frame announced as its own, until a main-frame response.
+  std::string announced_click_;
+  // The window goes back to a page by itself this often at most.
+  ReturnBudget returns_{kReturns, kReturnPeriod};
+  static constexpr std::size_t kReturns = 3;
+  static constexpr std::chrono::seconds kReturnPeriod{60};
+  DownloadGestures download_gestures_{options_.may_show};
 };
 
 }  // namespace zub::platform::gtk

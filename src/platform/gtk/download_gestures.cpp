@@ -1,0 +1,60 @@
+#include "platform/gtk/download_gestures.hpp"
+
+#include <algorithm>
+
+namespace zub::platform::gtk {
+namespace {
+
+// A fragment never reaches the server, and WebKit need not keep it in the download's request.
+std::string_view without_fragment(std::string_view uri) {
+  return uri.substr(0, uri.find('#'));
+}
+
+}  // namespace
+
+DownloadGestures::~DownloadGestures() {
+  if (view_) g_signal_handlers_disconnect_by_data(view_, this);
+}
+
+void DownloadGestures::watch(WebKitWebView* view) {
+  view_ = view;
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+}
+
+void DownloadGestures::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* page = webkit_web_view_get_uri(view);
+  static_cast<DownloadGestures*>(self)->committed(page ? page : "");
+}
+
+void DownloadGestures::note(WebKitNavigationAction* action) {
+  if (!webkit_navigation_action_is_user_gesture(action)) return;
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri) note_gesture(uri);
+}
+
+void DownloadGestures::committed(std::string_view page) {
+  page_ = page;
+  gestures_.clear();
+}
+
+void DownloadGestures::note_gesture(std::string_view uri, Clock::time_point now) {
+  if (may_show_) {
+    const auto page = url::Url::parse(page_);
+    if (!page || !may_show_(*page)) return;
+  }
+  if (gestures_.size() == kMaxDownloadGestures) gestures_.pop_front();
+  gestures_.push_back({std::string(without_fragment(uri)), now});
+}
+
+bool DownloadGestures::take(std::string_view uri, Clock::time_point now) {
+  std::erase_if(gestures_, [&](const Gesture& gesture) {
+    return now - gesture.at > kDownloadGestureLifetime;
+  });
+  const auto found = std::ranges::find(gestures_, without_fragment(uri), &Gesture::uri);
+  if (found == gestures_.end()) return false;
+  gestures_.erase(found);
+  return true;
+}
+
+}  // namespace zub::platform::gtk

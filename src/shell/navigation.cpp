@@ -48,9 +48,12 @@ NavigationAnswer decide_navigation(const std::shared_ptr<Shell>& shell, const ur
   if (!awaits_hub(*state)) return NavigationAnswer::OpenOutside;
   if (origin == shell->hub_url) return NavigationAnswer::Allow;
   if (auto zub_id = zub_id_of(*shell, url)) {
-    shell->tasks.spawn([zub_id = std::move(*zub_id), url, shell]() mutable {
-      finish_hub_sign_in(std::move(zub_id), std::move(url), std::move(shell));
-    });
+    if (!shell->hub_task_running.exchange(true)) {
+      shell->tasks.spawn([zub_id = std::move(*zub_id), url, shell]() mutable {
+        finish_hub_sign_in(std::move(zub_id), std::move(url), shell);
+        shell->hub_task_running = false;
+      });
+    }
     return NavigationAnswer::Refuse;
   }
   return NavigationAnswer::OpenOutside;

@@ -920,14 +920,16 @@ class ZubWindow:
                 return text
         return None
 
-    def show(self, body="", script="", head="", commands=()):
+    def show(self, body="", script="", head="", commands=(), seen=True):
         """The Zub's page, loaded anew with these parts, after the Zub got the commands; its
-        load mark."""
+        load mark, once it is seen (a page may leave before a screen reader finds it)."""
         before = self.mark()
         self.page_file.write_text(acting_page(body, script, head))
         for command in ("page proper", *commands, f"page file {self.page_file}"):
             self.zub.tell(command)
         self.item.choose("Look for Zub again")
+        if not seen:
+            return None
         return wait_for("the Zub's page anew",
                         lambda: (mark := self.mark()) and mark != before and mark, 15.0, 0.05)
 
@@ -1221,25 +1223,27 @@ def acting_alone_frames(session, options):
         file_url = "file:///etc/passwd"
         to_file = f"/to?url={urllib.parse.quote(file_url, safe='')}"
 
-        def not_dead(body="", script="", act=None, requests=None, frame=False):
-            """The window lives on after a redirect to file: and shows the Zub's page, or the
-            app's own after a script that goes there at each load; one in a frame is stopped.
-            The requests count those for the address that redirects."""
+        def not_dead(body="", script="", act=None, requests=None, each_load=False):
+            """The window lives on after a redirect to file:, which WebKit follows without asking
+            and which ends its web process: it shows the Zub's page again, or the app's own when
+            the page redirects so at each load, and then stops loading it. The requests count
+            those for the address that redirects."""
             def case():
                 window.restart()
-                processes, asked = web_processes(window.app.pid), requests()
-                window.show(body, script, commands=[f"redirect /trpc/status {file_url}"])
+                asked = requests()
+                window.show(body, script, commands=[f"redirect /trpc/status {file_url}"],
+                            seen=not each_load)
                 if act:
                     act()
                 wait_for("the redirect's request", lambda: requests() > asked, 10.0)
                 time.sleep(3.0)
-                if script:
-                    wait_for("the Zub's page or the app's own", window.readable, 10.0)
+                if each_load:
+                    wait_for("the Zub's page or the app's own", window.readable, 20.0)
+                    loads = zub.seen("GET /")
+                    time.sleep(5.0)
+                    expect(zub.seen("GET /") == loads, "the window loads the Zub's page again")
                 else:
                     window.pages.find("heading", name=ACTING, timeout=10.0)
-                if frame:
-                    expect(web_processes(window.app.pid) == processes,
-                           f"the web process {processes} ended")
             return case
 
         def ended_process():
@@ -1291,16 +1295,16 @@ def acting_alone_frames(session, options):
             ("the Zub asks for a password", zubs_dialog),
             ("a frame's script redirected to file:", not_dead(
                 window.frame(navigating(f"location.href = {json.dumps(to_file)}")),
-                requests=lambda: site.count("GET", to_file), frame=True)),
+                requests=lambda: site.count("GET", to_file), each_load=True)),
             ("a frame's address redirected to file:", not_dead(
                 f'<iframe title="Redirected" src="{site.origin}{to_file}"></iframe>',
-                requests=lambda: site.count("GET", to_file), frame=True)),
+                requests=lambda: site.count("GET", to_file), each_load=True)),
             ("a Zub link redirected to file:", not_dead(
                 '<p><a href="/trpc/status">Away</a></p>', act=link("Away"),
                 requests=lambda: zub.seen("GET /trpc/status"))),
             ("the Zub page's script redirected to file:", not_dead(
                 script='setTimeout(() => { location.href = "/trpc/status"; }, 1000);',
-                requests=lambda: zub.seen("GET /trpc/status"))),
+                requests=lambda: zub.seen("GET /trpc/status"), each_load=True)),
             ("a web process that ends", ended_process),
         ])
         expect(session.opened() == [], f"opened outside: {session.opened()}")

@@ -144,7 +144,7 @@ class GtkApp final : public App {
   }
   Done navigate(std::string_view label, const url::Url& url) override {
     const std::string text = url.serialize();
-    return on_window(label, [&](WebWindow& window) { window.load(text); });
+    return on_window(label, [&](WebWindow& window) { window.navigate(text); });
   }
 
   // Cookies.

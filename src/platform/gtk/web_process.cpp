@@ -13,7 +13,7 @@ std::string_view termination_reason(WebKitWebProcessTerminationReason reason) {
     case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
       return "it exceeded its memory limit";
     case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
-      return "it was ended on request";
+      return "the app ended it";
   }
   return "for a reason WebKit does not name";
 }

@@ -297,6 +297,7 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   } else {
     webkit_policy_decision_ignore(decision);
   }
+  if (self->ending_page_) webkit_web_view_terminate_web_process(self->view());
   return TRUE;
 }
 
@@ -312,8 +313,10 @@ WebWindow::Verdict WebWindow::decide_navigation(WebKitNavigationAction* action, 
   // A page the window may no longer show (a sign-in ended, the connection moved) gets none of
   // its own navigations through: the app's own load that replaces it must win.
   if (!committed_.empty() && !may_show(committed_.c_str())) {
-    // The app's load, if the page's navigation took its place.
-    if (!own_load_.empty() && !shows(own_load_.c_str())) load(std::string(own_load_));
+    // Even refused, the page's navigation stops the app's load under way, and would do so again
+    // as often as the page navigates: the page goes with its web process, and the app's load
+    // then starts again in a new one.
+    ending_page_ = !own_load_.empty();
     return Verdict::Refuse;
   }
   // A redirect is the server's choice, never the user's, though it keeps the gesture of the
@@ -372,6 +375,12 @@ bool WebWindow::is_own_page(const char* uri) const {
 void WebWindow::load(const std::string& uri) {
   own_load_ = uri;
   webkit_web_view_load_uri(view_.get(), uri.c_str());
+}
+
+void WebWindow::navigate(const std::string& uri) {
+  // Where the app sends the window, the window may go back to by itself afresh.
+  returns_ = ReturnBudget(kReturns, kReturnPeriod);
+  load(uri);
 }
 
 void WebWindow::leave_for_a_page_it_may_show() {
@@ -435,6 +444,7 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
 gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
                                    gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
+  if (uri && self->own_load_ == uri) self->own_load_.clear();
   // Stopped by the handler, or by the next navigation: nothing left to decide.
   if (!self->options_.on_navigation ||
       g_error_matches(error, WEBKIT_POLICY_ERROR,
@@ -470,6 +480,10 @@ void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
                                           gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   log_web_process_end(self->options_.label, reason);
+  if (std::exchange(self->ending_page_, false) && !self->own_load_.empty()) {
+    self->committed_.clear();
+    return self->load(std::string(self->own_load_));
+  }
   // The view has no page left. The page it showed comes back while the budget lasts; one that
   // ends the web process each time it loads ends on the window's own page.
   const std::string page = self->committed_;

@@ -47,9 +47,9 @@ class WebWindow {
   WebKitWebView* view() const { return view_.get(); }
   DownloadGestures& download_gestures() { return download_gestures_; }
 
-  // Loads the URI for the app: a navigation of the app's own, which a page that the window may no
-  // longer show cannot stop.
-  void load(const std::string& uri);
+  // Sends the window to the URI for the app: a navigation of the app's own, which a page that the
+  // window may no longer show cannot stop.
+  void navigate(const std::string& uri);
   void hide();
   // Notes the window's present size, position and states in the window-state record.
   void record_state();
@@ -93,6 +93,8 @@ class WebWindow {
   // Leaves a page the window may not show (or one whose web process ended): for the page the
   // options give instead of the window's own, while the return budget lasts, else for its own.
   void leave_for_a_page_it_may_show();
+  // A load of the app's own, by the app or by the window itself.
+  void load(const std::string& uri);
   // The app's own page of the window, and a load of it unless the view is on its way there.
   std::string own_page() const;
   void load_own_page();
@@ -116,6 +118,9 @@ class WebWindow {
   std::string own_load_;
   // The user's last click that a frame announced as its own, until a main-frame response.
   std::string announced_click_;
+  // Whether the window ends its web process, to be rid of a page that would not let the app's
+  // load through.
+  bool ending_page_ = false;
   // The window goes back to a page by itself this often at most.
   ReturnBudget returns_{kReturns, kReturnPeriod};
   static constexpr std::size_t kReturns = 3;

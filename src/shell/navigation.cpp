@@ -28,6 +28,16 @@ std::optional<std::string> zub_id_of(const Shell& shell, const url::Url& url) {
   return id;
 }
 
+// Hub tasks that run at once at most: a page cannot start a task for every id it makes up.
+constexpr std::size_t kMaxHubTasks = 4;
+
+// Whether a hub task for the Zub may start now; it is then counted as running.
+bool starts_hub_task(Shell& shell, const std::string& zub_id) {
+  auto running = shell.hub_tasks.lock();
+  if (running->size() >= kMaxHubTasks) return false;
+  return running->insert(zub_id).second;
+}
+
 // The hub's rules apply: a sign-in is at the hub and no Zub is paired.
 bool awaits_hub(const ShellState& state) {
   return state.hub_pending && !state.zub;
@@ -48,10 +58,10 @@ NavigationAnswer decide_navigation(const std::shared_ptr<Shell>& shell, const ur
   if (!awaits_hub(*state)) return NavigationAnswer::OpenOutside;
   if (origin == shell->hub_url) return NavigationAnswer::Allow;
   if (auto zub_id = zub_id_of(*shell, url)) {
-    if (!shell->hub_task_running.exchange(true)) {
+    if (starts_hub_task(*shell, *zub_id)) {
       shell->tasks.spawn([zub_id = std::move(*zub_id), url, shell]() mutable {
-        finish_hub_sign_in(std::move(zub_id), std::move(url), shell);
-        shell->hub_task_running = false;
+        finish_hub_sign_in(zub_id, std::move(url), shell);
+        shell->hub_tasks.lock()->erase(zub_id);
       });
     }
     return NavigationAnswer::Refuse;

@@ -1,9 +1,9 @@
 // The one shared state object of the app.
 #pragma once
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -54,9 +54,9 @@ struct Shell {
   runtime::Wake wake;
   // The task runtime every task of the app runs on.
   runtime::Runtime& tasks;
-  // Whether a hub task runs: a hub page that hands the window to its return URL again and again
-  // starts one at a time, not a task for each.
-  std::atomic<bool> hub_task_running{false};
+  // The Zubs whose hub task runs: a hub page that hands the window to a return URL again and
+  // again starts one task for it, not one for each time.
+  Guarded<std::set<std::string>> hub_tasks{std::set<std::string>{}};
 };
 
 // True when the URL is of the origin of home: the same scheme, host and port, where no port

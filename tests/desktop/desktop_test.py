@@ -1238,10 +1238,15 @@ def acting_alone_frames(session, options):
                 wait_for("the redirect's request", lambda: requests() > asked, 10.0)
                 time.sleep(3.0)
                 if each_load:
-                    wait_for("the Zub's page or the app's own", window.readable, 20.0)
-                    loads = zub.seen("GET /")
-                    time.sleep(5.0)
-                    expect(zub.seen("GET /") == loads, "the window loads the Zub's page again")
+                    # Each load ends the web process, and the window goes back a few times only.
+                    loads = [zub.seen("GET /")]
+
+                    def settled():
+                        time.sleep(5.0)
+                        loads.append(zub.seen("GET /"))
+                        return loads[-1] == loads[-2]
+                    wait_for("the window to stop loading the Zub's page", settled, 60.0, 0)
+                    wait_for("the Zub's page or the app's own", window.readable, 10.0)
                 else:
                     window.pages.find("heading", name=ACTING, timeout=10.0)
             return case

@@ -1065,6 +1065,17 @@ def acting_alone(session, options):
             window.nothing_opens(before, 5.0)
             pages.find("heading", name=ACTING, timeout=5.0)
 
+        def after_its_link():
+            """The user follows a frame's own link; the page it gets then sends the top to its
+            own address by itself, as if the click still counted."""
+            before = len(session.opened())
+            site.pages["/own-next"] = navigating("top.location = location.href")
+            window.show(window.frame('<!doctype html><p><a href="/own-next">Own next</a></p>'))
+            pages.find("link", name="Own next", timeout=10.0).queryAction().doAction(0)
+            pages.text_containing("Navigating frame", timeout=10.0)
+            window.nothing_opens(before, 4.0)
+            pages.find("heading", name=ACTING, timeout=5.0)
+
         def users_link():
             before = len(session.opened())
             window.show(f'<p><a href="{site.origin}/clicked">Another site</a></p>')
@@ -1119,6 +1130,7 @@ def acting_alone(session, options):
             ("a frame let navigate the top, to mail",
              alone(allow_top, navigating('top.location = "mailto:someone@example.com"'))),
             ("a frame's timer after one click", after_one_click),
+            ("a frame's page, after the user followed the frame's link there", after_its_link),
             ("the user's click on a link to another site", users_link),
             ("a Zub link redirected to data:",
              comes_back('<p><a href="/trpc/status">Away</a></p>',
@@ -1325,7 +1337,8 @@ FULL_DISK = "64k"
 
 class FileSite(Site):
     """The other site, with files to save: "/file?name=N" is one named N, "/large?name=N" a
-    larger one, "/cut?name=N" one that the server breaks off after its first part;
+    larger one, "/cut?name=N" one that the server breaks off after its first part,
+    "/shown-once?name=N" a page and then one named N;
     "/links?file=PATH" is a page with a link to one of them, and "/by-itself?file=PATH" a page
     whose script goes to it once loaded."""
 
@@ -1343,6 +1356,17 @@ class FileSite(Site):
             return 200, attachment, LARGE_FILE
         if route == "/cut":
             return 200, dict(attachment, **{"Content-Length": str(4 * len(LARGE_FILE))}), LARGE_FILE
+        if route == "/shown-once":
+            # A page the first time, which soon asks for its own address again in a frame of its
+            # own, and a file to save after that.
+            self.shown = getattr(self, "shown", set())
+            if path not in self.shown:
+                self.shown.add(path)
+                return 200, {"Content-Type": "text/html; charset=utf-8"}, (
+                    "<!doctype html><p>Shown once</p><script>setTimeout(() => { "
+                    'const again = document.createElement("iframe"); again.src = location.href; '
+                    "document.body.append(again); }, 300);</script>").encode()
+            return 200, attachment, SITE_FILE
         if route == "/links":
             link = html.escape(asked["file"][0])
             return 200, {"Content-Type": "text/html; charset=utf-8"}, (
@@ -1410,6 +1434,8 @@ DOWNLOADS = [
     ("an empty name", "frame", "/file?name=", None, ("download", SITE_FILE), SAVED, None, False),
     ("a name too long for a file", "frame", f"/file?name={'r' * 300}.pdf", None,
      (f"{'r' * 196}.pdf", SITE_FILE), SAVED, None, False),
+    ("a page a click showed, that asks for itself again", "frame",
+     "/shown-once?name=later.desktop", None, None, None, None, False),
     ("a server that breaks off", "frame", "/cut?name=cut.bin", None, None,
      FAILED, "cut.bin: the server broke off", False),
     ("a full disk", "frame", "/large?name=large.bin", None, None,

@@ -1,6 +1,7 @@
 #include "platform/gtk/download_gestures.hpp"
 
 #include <algorithm>
+#include <string>
 
 namespace zub::platform::gtk {
 namespace {
@@ -8,6 +9,20 @@ namespace {
 // A fragment never reaches the server, and WebKit need not keep it in the download's request.
 std::string_view without_fragment(std::string_view uri) {
   return uri.substr(0, uri.find('#'));
+}
+
+// What WebKit saves rather than shows: an answer whose Content-Disposition is "attachment".
+bool is_attachment(WebKitURIResponse* response) {
+  SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
+  const char* disposition =
+      headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  if (!disposition) return false;
+  std::string_view type(disposition);
+  type = type.substr(type.find_first_not_of(" \t") == std::string_view::npos
+                         ? type.size()
+                         : type.find_first_not_of(" \t"));
+  type = type.substr(0, type.find_first_of("; \t"));
+  return g_ascii_strcasecmp(std::string(type).c_str(), "attachment") == 0;
 }
 
 }  // namespace
@@ -31,6 +46,17 @@ void DownloadGestures::note(WebKitNavigationAction* action) {
   if (!webkit_navigation_action_is_user_gesture(action)) return;
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (uri) note_gesture(uri);
+}
+
+void DownloadGestures::responded(WebKitResponsePolicyDecision* response) {
+  const char* uri =
+      webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+  if (uri && !is_attachment(webkit_response_policy_decision_get_response(response))) forget(uri);
+}
+
+void DownloadGestures::forget(std::string_view uri) {
+  std::erase_if(gestures_,
+                [&](const Gesture& gesture) { return gesture.uri == without_fragment(uri); });
 }
 
 void DownloadGestures::committed(std::string_view page) {

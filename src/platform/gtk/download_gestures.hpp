@@ -38,9 +38,15 @@ class DownloadGestures {
   void watch(WebKitWebView* view);
   // Notes the navigation when it comes from the user's gesture.
   void note(WebKitNavigationAction* action);
+  // A frame's answer to a navigation: one that WebKit shows rather than saves ends the
+  // navigation's gesture, so that the page cannot ask for the same address again later to have
+  // it saved by itself.
+  void responded(WebKitResponsePolicyDecision* response);
   // Whether a download of the URI follows a gesture noted; that gesture is taken.
   bool take(std::string_view uri, Clock::time_point now = Clock::now());
 
+  // Forgets the gesture for the URI, if one is noted.
+  void forget(std::string_view uri);
   // The view committed to the page: the gestures of the page it left are forgotten.
   void committed(std::string_view page);
   // A navigation to the URI from the user's gesture, noted when the page committed last is one

@@ -195,8 +195,11 @@ void Downloads::on_started(WebKitWebContext*, WebKitDownload* download, gpointer
 }
 
 void Downloads::drop(WebKitDownload* download) {
-  // Not within the download's own signal, whose handler this object still runs.
-  post([this, download] { running_.erase(download); });
+  // Not within the download's own signal, whose handler this object still runs; and not at all
+  // once this object is gone.
+  post([this, alive = std::weak_ptr<void>(alive_), download] {
+    if (alive.lock()) running_.erase(download);
+  });
 }
 
 }  // namespace zub::platform::gtk

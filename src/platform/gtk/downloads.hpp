@@ -41,6 +41,8 @@ class Downloads {
   Notifier notify_;
   WebKitWebContext* context_ = nullptr;
   std::map<WebKitDownload*, std::unique_ptr<Download>> running_;
+  // Lives as long as this object, for the work it leaves to the event loop.
+  std::shared_ptr<void> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace zub::platform::gtk

@@ -261,14 +261,16 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   auto* self = static_cast<WebWindow*>(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    self->download_gestures_.responded(response);
+    const char* uri =
+        webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    // The announced click's answer, whichever frame it went to: its gesture ends here.
+    const bool asked_by_user = uri && self->announced_click_ == uri;
+    self->announced_click_.clear();
     if (!self->options_.on_navigation ||
         !webkit_response_policy_decision_is_main_frame_main_resource(response)) {
       return FALSE;
     }
-    const char* uri =
-        webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-    const bool asked_by_user = uri && self->announced_click_ == uri;
-    self->announced_click_.clear();
     if (self->may_show(uri)) {
       // The frames that announced anything belong to the page now leaving.
       self->frame_navigations_.clear();
@@ -302,6 +304,9 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 }
 
 WebWindow::Verdict WebWindow::decide_navigation(WebKitNavigationAction* action, const char* uri) {
+  // An announced click is the user's until its answer or the next navigation, whichever comes
+  // first: one that never got an answer must not lend its gesture to a later one.
+  announced_click_.clear();
   const bool redirect = webkit_navigation_action_is_redirect(action);
   const bool gesture = webkit_navigation_action_is_user_gesture(action);
   // A redirect to another scheme is never the frame's to follow. WebKit would refuse it only after
@@ -309,7 +314,8 @@ WebWindow::Verdict WebWindow::decide_navigation(WebKitNavigationAction* action, 
   if (const auto url = parse_uri(uri); redirect && !(url && is_http(*url))) return Verdict::Refuse;
   // Whatever frame asks for it.
   if (never_requested(uri)) return Verdict::AskHandler;
-  if (is_own_load(action, uri)) return Verdict::AskHandler;
+  // The app's own load is never the system's: it goes where the window may go now.
+  if (is_own_load(action, uri)) return may_show(uri) ? Verdict::Proceed : Verdict::Refuse;
   // A page the window may no longer show (a sign-in ended, the connection moved) gets none of
   // its own navigations through: the app's own load that replaces it must win.
   if (!committed_.empty() && !may_show(committed_.c_str())) {
@@ -444,14 +450,23 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
 gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
                                    gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  if (uri && self->own_load_ == uri) self->own_load_.clear();
+  const bool own_load = uri && self->own_load_ == uri;
   // Stopped by the handler, or by the next navigation: nothing left to decide.
   if (!self->options_.on_navigation ||
       g_error_matches(error, WEBKIT_POLICY_ERROR,
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
       g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+    // The app's load, stopped by a page the window may no longer show (window.stop(), for one):
+    // that page goes with its web process, and the load starts again.
+    if (own_load && !self->committed_.empty() && !self->may_show(self->committed_.c_str())) {
+      self->ending_page_ = true;
+      webkit_web_view_terminate_web_process(self->view());
+    } else if (own_load) {
+      self->own_load_.clear();
+    }
     return FALSE;
   }
+  if (own_load) self->own_load_.clear();
   // WebKit refuses a redirect to anything but http and https by itself, after the window let it
   // go: the server chose it, so there is nothing to decide and no error page to show.
   const auto url = parse_uri(uri);

@@ -369,8 +369,9 @@ class Screen:
     def __init__(self, out_dir):
         self.out_dir = out_dir
         # Servers that choose their display at the same moment can choose the same one, so tests
-        # running side by side take turns until theirs has chosen.
-        with open(Path(tempfile.gettempdir()) / "zub-desktop-displays.lock", "w") as turn:
+        # running side by side take turns until theirs has chosen: in /tmp, where Xvfb keeps its
+        # own display locks whatever the temporary folder of a run.
+        with open("/tmp/zub-desktop-displays.lock", "w") as turn:
             fcntl.flock(turn, fcntl.LOCK_EX)
             read, write = os.pipe()
             self.server = subprocess.Popen(

@@ -1655,9 +1655,14 @@ def read_only_data_folder(session, options):
 
 
 def signals(session, options):
-    """SIGTERM, SIGINT and SIGHUP end the app as Quit does: window state saved, exit code 0."""
+    """Quit ends the app with its window state saved, exit code 0 and its single-instance socket
+    gone; SIGTERM, SIGINT and SIGHUP end it as Quit does."""
     screen = session.screen
-    for number, end in enumerate((signal.SIGTERM, signal.SIGINT, signal.SIGHUP)):
+    socket = session.home / "runtime" / IDENTIFIER / "instance.socket"
+    ends = [("Quit", lambda app: session.tray(app.pid).choose("Quit Zub"))] + [
+        (end.name, lambda app, end=end: app.send_signal(end))
+        for end in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)]
+    for number, (name, end) in enumerate(ends):
         app = session.start_app()
         Pages(app.pid).find("heading", name="Welcome to Zub")
         main_window = screen.window("Zub")
@@ -1665,11 +1670,13 @@ def signals(session, options):
         screen.xdotool("windowsize", "--sync", main_window, *geometry[2:])
         screen.xdotool("windowmove", "--sync", main_window, *geometry[:2])
         wait_for("the moved window", lambda: screen.geometry(main_window) == geometry, 10.0)
-        app.send_signal(end)
-        expect(ended(app, 10.0) == 0, f"{end.name} ended the app with {app.returncode}")
+        expect(socket.is_socket(), f"no listener at {socket}")
+        end(app)
+        expect(ended(app, 10.0) == 0, f"{name} ended the app with {app.returncode}")
         state = read_json(session.data_folder / ".window-state.json")["main"]
         saved = (state["x"], state["y"], state["width"], state["height"])
-        expect(saved == geometry, f"after {end.name} the window state is {saved}")
+        expect(saved == geometry, f"after {name} the window state is {saved}")
+        expect(not socket.exists(), f"after {name} {socket} is still there")
 
 
 def long_runtime_folder(session, options):

@@ -1,11 +1,12 @@
 """The desktop around the app in a desktop test.
 
 A test runs in a private mount namespace (the system's CA bundle then also trusts a certificate
-authority made for the run, and name lookups go to 127.0.0.1 only) inside its own session bus; a
-scenario with private_network set also gets a network of its own, with nothing but loopback.
-There it plays the rest of the desktop: an X server (Xvfb), a StatusNotifierWatcher and an
-org.freedesktop.Notifications server on the bus. It drives the app's pages through AT-SPI and
-xdotool and looks at what a user sees: windows, the tray item, notifications, screenshots.
+authority made for the run, and name lookups go to 127.0.0.1 only) and a process namespace of its
+own inside its own session bus; a scenario with private_network set also gets a network of its
+own, with nothing but loopback. There it plays the rest of the desktop: an X server (Xvfb), a
+StatusNotifierWatcher and an org.freedesktop.Notifications server on the bus. It drives the app's
+pages through AT-SPI and xdotool and looks at what a user sees: windows, the tray item,
+notifications, screenshots. Where the namespaces cannot be made, the test reports itself skipped.
 """
 
 import ctypes
@@ -80,10 +81,68 @@ def issue_certificate(folder, name, names):
             "-CAcreateserial", "-out", folder / f"{name}.pem", "-days", "2", "-extfile", extensions)
 
 
+# Where / is not a mount point, as in a chroot, util-linux's unshare cannot make the mounts of a
+# new mount namespace private. There the namespace starts with their propagation unchanged, and
+# before anything is mounted in it the test gets a root of its own: /proc, once private, has the
+# root bound onto it with all below it, that tree is made private as a whole and entered, and it
+# gets the process namespace's own /proc. No mount made there reaches another namespace.
+OWN_ROOT = ("mount --make-private /proc && mount --rbind / /proc && mount --make-rprivate /proc && "
+            """exec chroot /proc /bin/sh -c 'cd "$0" && mount -t proc proc /proc && exec "$@"' """
+            '"$PWD" "$@"')
+
+
+def namespace_entry(private_network):
+    """The start of a command line that runs a command in the test's own namespaces: mounts and
+    processes, and with a private network the network too. None and the reason where this
+    machine gives none."""
+    kinds = ["-m", "-p", "-f"] + (["-n"] if private_network else [])
+    if os.geteuid() == 0:
+        ways = [["unshare", *kinds, "--mount-proc", "--"],
+                ["unshare", *kinds, "--propagation", "unchanged", "--", "/bin/sh", "-c", OWN_ROOT,
+                 "sh"]]
+    else:
+        ways = [["unshare", "-r", *kinds, "--mount-proc", "--"]]
+    reasons = []
+    for way in ways:
+        tried = subprocess.run([*way, "true"], capture_output=True, text=True)
+        if tried.returncode == 0:
+            return way, None
+        reasons.append((tried.stderr.strip().splitlines() or [f"exit {tried.returncode}"])[-1])
+    return None, reasons[0]
+
+
+# How long the processes a test leaves (the bus it ends, say) may take to end by themselves.
+LEFT_PATIENCE = 10.0
+
+
+def first_process(command):
+    """As the process namespace's first process, which inherits every process left without a
+    parent there: runs the command, reaping whatever ends meanwhile, and waits for those it leaves
+    to end by themselves, for a while; whatever runs still ends with this process. The command's
+    exit code."""
+    child = os.spawnvp(os.P_NOWAIT, command[0], command)
+    code = None
+    while code is None:
+        pid, status = os.wait()
+        if pid == child:
+            code = os.waitstatus_to_exitcode(status)
+    deadline = time.monotonic() + LEFT_PATIENCE
+    while time.monotonic() < deadline:
+        try:
+            if os.waitpid(-1, os.WNOHANG)[0] == 0:
+                time.sleep(0.05)
+        except ChildProcessError:
+            break
+    return code
+
+
 def enter_test_namespace(private_network=False):
-    """Runs this very script again inside the namespace and the session bus; never returns. With
-    a private network that runs in a network namespace of its own, whose loopback is up."""
+    """Runs this very script again inside the namespaces and the session bus; never returns. With
+    a private network that runs in a network namespace of its own, whose loopback is up. Every
+    process started there has ended before the test's folder is removed."""
     if os.environ.get(INSIDE):
+        if os.getpid() == 1:
+            sys.exit(first_process(["dbus-run-session", "--", sys.executable, *sys.argv]))
         return
     if not shutil.which("Xvfb"):
         print("SKIP: Xvfb is not installed (scripts/setup installs it)")
@@ -92,6 +151,12 @@ def enter_test_namespace(private_network=False):
     for tool in tools + (["ip"] if private_network else []):
         if not shutil.which(tool):
             raise SystemExit(f"the desktop tests need {tool}; run scripts/setup")
+    entry, reason = namespace_entry(private_network)
+    if entry is None:
+        print(f"SKIP: the desktop tests need mount, process and network namespaces, which "
+              f"unshare cannot make here ({reason}): run them as root with CAP_SYS_ADMIN (in a "
+              f"chroot, with /proc mounted) or as a user allowed user namespaces (not in a chroot)")
+        sys.exit(SKIP)
     work = Path(tempfile.mkdtemp(prefix="zub-desktop-"))
     try:
         ca = make_authority(work)
@@ -107,17 +172,18 @@ def enter_test_namespace(private_network=False):
         runtime.mkdir(parents=True, mode=0o700)
         environment["XDG_RUNTIME_DIR"] = str(runtime)
         script = ('mount --bind "$1" /etc/ssl/certs/ca-certificates.crt && '
-                  'mount --bind "$2" /etc/resolv.conf && shift 2 && exec dbus-run-session -- "$@"')
-        namespace = ["-m"] if os.geteuid() == 0 else ["-r", "-m"]
+                  'mount --bind "$2" /etc/resolv.conf && shift 2 && exec "$@"')
         if private_network:
-            namespace.append("-n")
             # An address besides 127.0.0.1, as a machine on a network has: glibc's AI_ADDRCONFIG
             # disregards 127.0.0.1, so without another address an IPv4-only lookup, as WebKit
             # makes, finds no name at all.
             script = "ip link set lo up && ip address add 127.0.1.1/8 dev lo && " + script
+        # unshare returns once the process namespace's first process has ended, and the kernel
+        # has ended every other one in it by then: WebKit's helpers too. That first process is
+        # this script again, which starts the session bus and the test.
         code = subprocess.call(
-            ["unshare", *namespace, "--", "/bin/sh", "-c", script, "sh", bundle, resolver,
-             sys.executable, *sys.argv], env=environment)
+            [*entry, "/bin/sh", "-c", script, "sh", bundle, resolver, sys.executable, *sys.argv],
+            env=environment)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     sys.exit(code)
@@ -303,8 +369,9 @@ class Screen:
     def __init__(self, out_dir):
         self.out_dir = out_dir
         # Servers that choose their display at the same moment can choose the same one, so tests
-        # running side by side take turns until theirs has chosen.
-        with open(Path(tempfile.gettempdir()) / "zub-desktop-displays.lock", "w") as turn:
+        # running side by side take turns until theirs has chosen: in /tmp, where Xvfb keeps its
+        # own display locks whatever the temporary folder of a run.
+        with open("/tmp/zub-desktop-displays.lock", "w") as turn:
             fcntl.flock(turn, fcntl.LOCK_EX)
             read, write = os.pipe()
             self.server = subprocess.Popen(

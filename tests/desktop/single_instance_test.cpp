@@ -4,7 +4,9 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +38,27 @@ const SingleInstance* guard(const Claimed& claim) {
 
 bool handed_over(const Claimed& claim) {
   return claim && std::holds_alternative<HandedOver>(*claim);
+}
+
+// A socket file at the path, as an instance that was killed leaves it: bound, and no one listens.
+// Bound beside it and moved there, so that it is never the file it replaces under the same
+// inode number; through the open folder, as a socket's path is short and the folder may not be.
+void leave_socket(const fs::path& path) {
+  const int folder = open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0) << std::strerror(errno);
+  const auto beside =
+      "/proc/self/fd/" + std::to_string(folder) + "/" + path.filename().string() + "-new";
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, beside.c_str());
+  const bool bound =
+      fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const int why = errno;
+  if (fd >= 0) close(fd);
+  const bool moved = bound && rename(beside.c_str(), path.c_str()) == 0;
+  close(folder);
+  ASSERT_TRUE(moved) << std::strerror(bound ? errno : why);
 }
 
 class SingleInstanceTest : public ::testing::Test {
@@ -81,8 +104,8 @@ TEST_F(SingleInstanceTest, TheNextStartAfterTheFirstEndedIsFirstAgain) {
     auto first = SingleInstance::claim(folder_, {{"a"}, "/"}, record());
     ASSERT_NE(guard(first), nullptr);
   }
-  // A socket file left behind by an instance that ended does not stand in the way.
-  ASSERT_TRUE(fs::exists(folder_ / "instance.socket"));
+  // A socket file left behind by an instance that was killed does not stand in the way.
+  leave_socket(folder_ / "instance.socket");
   auto again = SingleInstance::claim(folder_, {{"b"}, "/"}, record());
   ASSERT_TRUE(again.has_value()) << again.error();
   ASSERT_NE(guard(again), nullptr);
@@ -90,6 +113,32 @@ TEST_F(SingleInstanceTest, TheNextStartAfterTheFirstEndedIsFirstAgain) {
   ASSERT_TRUE(handed_over(later));
   wait_for_launches(1);
   EXPECT_EQ(received_, (std::vector<Launch>{{{"c"}, "/x"}}));
+}
+
+TEST_F(SingleInstanceTest, TheFirstRemovesItsOwnSocketWhenItEndsAndNothingElse) {
+  // Each case: what becomes of the socket's path while the first instance runs, and whether a
+  // socket is there once it has ended.
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> meanwhile;
+    bool left;
+  };
+  const Case cases[] = {
+      {"its own", [](const fs::path&) {}, false},
+      {"another instance's since", leave_socket, true},
+  };
+  for (const auto& [name, meanwhile, left] : cases) {
+    SCOPED_TRACE(name);
+    const auto folder = temp_.path() / name;
+    {
+      auto first = SingleInstance::claim(folder, {{"a"}, "/"}, record());
+      ASSERT_NE(guard(first), nullptr);
+      ASSERT_TRUE(fs::is_socket(folder / "instance.socket"));
+      meanwhile(folder / "instance.socket");
+    }
+    EXPECT_EQ(fs::is_socket(folder / "instance.socket"), left);
+    EXPECT_TRUE(fs::is_regular_file(folder / "instance.lock"));
+  }
 }
 
 TEST_F(SingleInstanceTest, AFolderOfAnyLengthHoldsItsSocket) {
@@ -108,6 +157,7 @@ TEST_F(SingleInstanceTest, AFolderOfAnyLengthHoldsItsSocket) {
   }
   EXPECT_EQ(received_, (std::vector<Launch>{{{"b"}, "/x"}}));
   // The socket left behind, as by an instance that was killed, does not stop the next start.
+  leave_socket(folder / "instance.socket");
   auto again = SingleInstance::claim(folder, {{"c"}, "/"}, record());
   ASSERT_TRUE(again.has_value()) << again.error();
   EXPECT_NE(guard(again), nullptr);

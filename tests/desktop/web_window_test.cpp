@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/gtk/asset_scheme.hpp"
 #include "platform/gtk/loop.hpp"
 #include "platform/gtk/web_config.hpp"
+#include "support/child_processes.hpp"
 #include "support/temp_folder.hpp"
 
 namespace zub::platform::gtk {
@@ -46,8 +48,17 @@ class RealWindow : public ::testing::Test {
   // call with the probe "last" has.
   std::vector<Json> probes_reaching_commands(const std::vector<std::string>& messages) {
     const test_support::TempFolder folder;
+    auto probes = probes_with_data_in(folder.path(), messages);
+    // WebKit's helpers end before the folder goes: the network process outlives the context.
+    EXPECT_TRUE(test_support::end_child_processes()) << "a WebKit process did not end";
+    return probes;
+  }
+
+  // As probes_reaching_commands, with WebKit's data and cache in the folder.
+  std::vector<Json> probes_with_data_in(const std::filesystem::path& folder,
+                                        const std::vector<std::string>& messages) {
     const auto renderer = choose_renderer();
-    const auto context = small_web_context(folder.path() / "data", folder.path() / "cache");
+    const auto context = small_web_context(folder / "data", folder / "cache");
     const auto config = manifest::make_config();
     const auto assets = manifest::page_assets();
     register_asset_scheme(context.get(), assets, config.security_policy);

@@ -352,8 +352,12 @@ class GtkApp final : public App {
   }
 
   [[noreturn]] void finish_off_loop(int code) {
-    // As in finish: the process ends either way.
-    if (!exiting_.exchange(true) && states_) (void)states_->save();
+    // As in finish: the process ends either way. The loop, which owns the single-instance
+    // listener, is stuck, but the socket can go from here.
+    if (!exiting_.exchange(true)) {
+      if (states_) (void)states_->save();
+      if (instance_) instance_->remove_socket();
+    }
     end_process(code);
   }
 

@@ -18,6 +18,7 @@
 
 #include "platform/gtk/glib_ptr.hpp"
 #include "platform/gtk/loop.hpp"
+#include "runtime/log.hpp"
 #include "runtime/unique_fd.hpp"
 
 namespace zub::platform::gtk {
@@ -137,12 +138,26 @@ struct SingleInstance::Listener {
   }
 };
 
-SingleInstance::SingleInstance(int lock, std::unique_ptr<Listener> listener)
-    : lock_(lock), listener_(std::move(listener)) {}
+SingleInstance::SingleInstance(int lock, runtime::UniqueFd folder, SocketFile socket,
+                               std::unique_ptr<Listener> listener)
+    : lock_(lock), folder_(std::move(folder)), socket_(socket), listener_(std::move(listener)) {}
 
 SingleInstance::~SingleInstance() {
   g_socket_service_stop(listener_->service.get());
+  // Still under the lock, so no later instance has taken the folder over.
+  remove_socket();
   close(lock_);
+}
+
+void SingleInstance::remove_socket() const {
+  struct stat now {};
+  if (fstatat(folder_.get(), kSocketName, &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+      now.st_dev != socket_.device || now.st_ino != socket_.inode) {
+    return;
+  }
+  if (unlinkat(folder_.get(), kSocketName, 0) != 0 && errno != ENOENT) {
+    runtime::log_line("cannot remove the single-instance socket: " + system_text(errno));
+  }
 }
 
 Launch SingleInstance::this_launch() {
@@ -168,7 +183,7 @@ std::expected<Claim, std::string> SingleInstance::claim(const std::filesystem::p
   }
   // Opened as itself, never through a link, and from here on reached only through this
   // descriptor, so that the folder that was checked is the one used.
-  const runtime::UniqueFd opened_folder(
+  runtime::UniqueFd opened_folder(
       open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (opened_folder.get() < 0) {
     if (errno == ELOOP || errno == ENOTDIR) {
@@ -210,9 +225,17 @@ std::expected<Claim, std::string> SingleInstance::claim(const std::filesystem::p
     return std::unexpected("cannot listen at " + (folder / kSocketName).string() + ": " +
                            error.message());
   }
+  struct stat bound {};
+  if (fstatat(opened_folder.get(), kSocketName, &bound, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int why = errno;
+    close(lock);
+    return std::unexpected("cannot find the socket made at " + (folder / kSocketName).string() +
+                           ": " + system_text(why));
+  }
   g_signal_connect(listener->service.get(), "run", G_CALLBACK(Listener::on_run), listener.get());
   g_socket_service_start(listener->service.get());
-  return std::unique_ptr<SingleInstance>(new SingleInstance(lock, std::move(listener)));
+  return std::unique_ptr<SingleInstance>(new SingleInstance(
+      lock, std::move(opened_folder), SocketFile{bound.st_dev, bound.st_ino}, std::move(listener)));
 }
 
 }  // namespace zub::platform::gtk

@@ -1,8 +1,10 @@
 // The single-instance service: a lock and a Unix socket in the user's runtime folder, so that it
 // works with or without a session bus. The first instance holds the lock for its whole life and
 // listens; a later launch finds the lock taken, hands its arguments and working directory over
-// through the socket and ends.
+// through the socket and ends. The first instance removes its socket when it lets go.
 #pragma once
+
+#include <sys/types.h>
 
 #include <expected>
 #include <filesystem>
@@ -11,6 +13,8 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "runtime/unique_fd.hpp"
 
 namespace zub::platform::gtk {
 
@@ -42,7 +46,12 @@ class SingleInstance {
  public:
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
+  // Stops taking launches, removes the socket and lets go of the lock.
   ~SingleInstance();
+
+  // Removes the socket this instance listens on while the path still leads to it, never one that
+  // another instance made there since. Safe from any thread: the process may end off the loop.
+  void remove_socket() const;
 
   // This process's own launch: its arguments as the kernel keeps them, and its working
   // directory.
@@ -56,9 +65,17 @@ class SingleInstance {
 
  private:
   struct Listener;
-  SingleInstance(int lock, std::unique_ptr<Listener> listener);
+  // The socket's file as the folder held it once it was bound.
+  struct SocketFile {
+    dev_t device;
+    ino_t inode;
+  };
+  SingleInstance(int lock, runtime::UniqueFd folder, SocketFile socket,
+                 std::unique_ptr<Listener> listener);
 
   int lock_;
+  runtime::UniqueFd folder_;
+  SocketFile socket_;
   std::unique_ptr<Listener> listener_;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/gtk/glib_ptr.hpp"
+
 namespace zub::platform::gtk {
 namespace {
 
@@ -14,33 +16,18 @@ std::string_view without_fragment(std::string_view uri) {
 // What WebKit saves rather than shows: an answer whose Content-Disposition is "attachment".
 bool is_attachment(WebKitURIResponse* response) {
   SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
-  const char* disposition =
-      headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
-  if (!disposition) return false;
-  std::string_view type(disposition);
-  type = type.substr(type.find_first_not_of(" \t") == std::string_view::npos
-                         ? type.size()
-                         : type.find_first_not_of(" \t"));
-  type = type.substr(0, type.find_first_of("; \t"));
-  return g_ascii_strcasecmp(std::string(type).c_str(), "attachment") == 0;
+  char* disposition = nullptr;
+  GHashTable* parameters = nullptr;
+  if (!headers ||
+      !soup_message_headers_get_content_disposition(headers, &disposition, &parameters)) {
+    return false;
+  }
+  const Chars type(disposition);
+  g_hash_table_destroy(parameters);
+  return g_ascii_strcasecmp(type.get(), "attachment") == 0;
 }
 
 }  // namespace
-
-DownloadGestures::~DownloadGestures() {
-  if (view_) g_signal_handlers_disconnect_by_data(view_, this);
-}
-
-void DownloadGestures::watch(WebKitWebView* view) {
-  view_ = view;
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
-}
-
-void DownloadGestures::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  const char* page = webkit_web_view_get_uri(view);
-  static_cast<DownloadGestures*>(self)->committed(page ? page : "");
-}
 
 void DownloadGestures::note(WebKitNavigationAction* action) {
   if (!webkit_navigation_action_is_user_gesture(action)) return;

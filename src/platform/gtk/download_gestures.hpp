@@ -32,10 +32,7 @@ class DownloadGestures {
   explicit DownloadGestures(UrlCheck may_show) : may_show_(std::move(may_show)) {}
   DownloadGestures(const DownloadGestures&) = delete;
   DownloadGestures& operator=(const DownloadGestures&) = delete;
-  ~DownloadGestures();
 
-  // Follows the view's commits from now on; the view outlives this record.
-  void watch(WebKitWebView* view);
   // Notes the navigation when it comes from the user's gesture.
   void note(WebKitNavigationAction* action);
   // A frame's answer to a navigation: one that WebKit shows rather than saves ends the
@@ -59,12 +56,9 @@ class DownloadGestures {
     Clock::time_point at;
   };
 
-  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-
   UrlCheck may_show_;
   std::string page_;
   std::deque<Gesture> gestures_;
-  WebKitWebView* view_ = nullptr;
 };
 
 }  // namespace zub::platform::gtk

@@ -127,7 +127,6 @@ WebWindow::WebWindow(WindowOptions options, const WindowServices& services, WebK
   g_signal_connect(view_.get(), "authenticate", G_CALLBACK(on_authenticate), this);
   g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                    this);
-  download_gestures_.watch(view_.get());
   // The web process starts with the view; the page goes to it before the window is put
   // together, so that both proceed at once.
   load_own_page();
@@ -299,7 +298,7 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   } else {
     webkit_policy_decision_ignore(decision);
   }
-  if (self->ending_page_) webkit_web_view_terminate_web_process(self->view());
+  if (verdict == Verdict::EndPage) self->end_page();
   return TRUE;
 }
 
@@ -320,10 +319,8 @@ WebWindow::Verdict WebWindow::decide_navigation(WebKitNavigationAction* action, 
   // its own navigations through: the app's own load that replaces it must win.
   if (!committed_.empty() && !may_show(committed_.c_str())) {
     // Even refused, the page's navigation stops the app's load under way, and would do so again
-    // as often as the page navigates: the page goes with its web process, and the app's load
-    // then starts again in a new one.
-    ending_page_ = !own_load_.empty();
-    return Verdict::Refuse;
+    // as often as the page navigates.
+    return own_load_.empty() ? Verdict::Refuse : Verdict::EndPage;
   }
   // A redirect is the server's choice, never the user's, though it keeps the gesture of the
   // navigation it continues. WebKit moves the view's URI to the target of a main-frame redirect
@@ -389,15 +386,23 @@ void WebWindow::navigate(const std::string& uri) {
   load(uri);
 }
 
+bool WebWindow::go_to_page_instead_of_own() {
+  const auto page = options_.page_instead_of_own ? options_.page_instead_of_own() : std::nullopt;
+  if (!page) return false;
+  const std::string uri = page->serialize();
+  if (shows(uri.c_str())) return true;
+  if (!returns_.take()) return false;
+  load(uri);
+  return true;
+}
+
 void WebWindow::leave_for_a_page_it_may_show() {
-  if (options_.page_instead_of_own) {
-    if (const auto page = options_.page_instead_of_own()) {
-      const std::string uri = page->serialize();
-      if (shows(uri.c_str())) return;
-      if (returns_.take()) return load(uri);
-    }
-  }
-  load_own_page();
+  if (!go_to_page_instead_of_own()) load_own_page();
+}
+
+void WebWindow::end_page() {
+  ending_page_ = true;
+  webkit_web_view_terminate_web_process(view_.get());
 }
 
 std::string WebWindow::own_page() const {
@@ -431,16 +436,15 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
       const char* uri = webkit_web_view_get_uri(self->view());
       self->committed_ = uri ? uri : "";
       self->own_load_.clear();
+      self->download_gestures_.committed(self->committed_);
       if (!self->options_.may_show) break;
       // about:blank, for one, comes with no response to decide.
       if (!self->may_show(uri)) {
         self->leave_for_a_page_it_may_show();
-      } else if (self->is_own_page(uri) && self->options_.page_instead_of_own) {
+      } else if (self->is_own_page(uri)) {
         // The own page waits for the app to send the window to the server it is connected to,
         // which the app does only once, when it connects.
-        if (const auto page = self->options_.page_instead_of_own(); page && self->returns_.take()) {
-          self->load(page->serialize());
-        }
+        self->go_to_page_instead_of_own();
       }
       break;
     }
@@ -456,11 +460,9 @@ gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar*
       g_error_matches(error, WEBKIT_POLICY_ERROR,
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
       g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
-    // The app's load, stopped by a page the window may no longer show (window.stop(), for one):
-    // that page goes with its web process, and the load starts again.
+    // The app's load, stopped by a page the window may no longer show (window.stop(), for one).
     if (own_load && !self->committed_.empty() && !self->may_show(self->committed_.c_str())) {
-      self->ending_page_ = true;
-      webkit_web_view_terminate_web_process(self->view());
+      self->end_page();
     } else if (own_load) {
       self->own_load_.clear();
     }

@@ -75,7 +75,9 @@ class WebWindow {
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);
 
-  enum class Verdict { Proceed, Refuse, AskHandler };
+  // EndPage: refused, and the page goes with its web process, since even its refused navigations
+  // stop the app's load under way; that load then starts again in a new one.
+  enum class Verdict { Proceed, Refuse, AskHandler, EndPage };
   // What becomes of a navigation of any frame before its request.
   Verdict decide_navigation(WebKitNavigationAction* action, const char* uri);
   // The navigation handler's answer for a URI; one that does not parse is refused.
@@ -93,6 +95,12 @@ class WebWindow {
   // Leaves a page the window may not show (or one whose web process ended): for the page the
   // options give instead of the window's own, while the return budget lasts, else for its own.
   void leave_for_a_page_it_may_show();
+  // Goes to the page the options give instead of the window's own, while the return budget
+  // lasts: whether the window is on its way there.
+  bool go_to_page_instead_of_own();
+  // Ends the web process of a page the window may no longer show; the app's load under way
+  // starts again once it has ended.
+  void end_page();
   // A load of the app's own, by the app or by the window itself.
   void load(const std::string& uri);
   // The app's own page of the window, and a load of it unless the view is on its way there.
